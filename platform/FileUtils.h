@@ -1,0 +1,29 @@
+#pragma once
+// File-system helpers: tests, ages, atomic writes, the program's own path.
+#include <optional>
+#include <string>
+#include <string_view>
+#include "platform/StringList.h"
+
+bool FileExists(const std::string& Path);       // a regular file (or a link to one)
+bool DirectoryExists(const std::string& Path);
+bool ForceDirectories(const std::string& Path);  // false when it cannot be made
+bool DeleteFile(const std::string& Path);        // false when it could not be removed
+
+// Age of the file's last write in days (with fractions), now minus file time in local time;
+// empty when the file does not exist. A file dated in the future gives a negative age.
+std::optional<double> FileAgeDays(const std::string& Path);
+
+// Whole file as bytes; throws EInOutError naming the file when it cannot be read.
+std::string ReadFileBytes(const std::string& Path);
+TStringList LoadLinesFromFile(const std::string& Path);
+
+// Replaces the file as a whole through a temporary file in the same folder and a rename, so a
+// failed write leaves the old file as it was. Throws EInOutError naming the file on failure.
+void WriteFileAtomic(const std::string& Path, std::string_view Data);
+void SaveLinesToFile(const std::string& Path, const TStringList& Lines); // CR LF after every line
+
+// Full path of the running program file (/proc/self/exe).
+std::string ProgramFilePath();
+// The folder part of a path with its trailing delimiter ("/a/b/c" -> "/a/b/", "/c" -> "/").
+std::string ExtractFilePath(const std::string& Path);

@@ -1,0 +1,44 @@
+#pragma once
+// An INI file with the private-profile conventions: section and key names compared without
+// case, blanks around a value ignored, one pair of enclosing quotes removed, values read up to
+// 2047 characters, a missing file, section or key giving the default. Every read looks at the
+// file as it is on disk; every write replaces the whole file atomically before it returns.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
+
+// A write that the file system refuses: "Unable to write to <path>".
+class EIniFileException : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class TIniFile {
+public:
+  explicit TIniFile(const std::string& FileName);
+  virtual ~TIniFile();
+
+  const std::string& FileName() const { return FFileName; }
+
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const;
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+  double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value);
+  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+
+  // Several keys of one section in one replace of the file, in the order given.
+  void WriteStrings(const std::string& Section, const std::vector<std::pair<std::string, std::string>>& Pairs);
+
+  // "key=value" for every key of the section, in file order; empty when file or section is missing.
+  void ReadSectionValues(const std::string& Section, TStringList& Strings) const;
+
+private:
+  std::string FFileName;
+};

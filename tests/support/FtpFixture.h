@@ -1,0 +1,21 @@
+#pragma once
+// A real FTP server (Debian's pyftpdlib, run by /usr/bin/python3) on 127.0.0.1 with a free port
+// and a temporary home folder; started by the constructor, stopped by the destructor.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TPyFtpServer {
+public:
+  // Users: "user"/"secret" with full rights, "reader"/"secret" read-only; both share Home().
+  TPyFtpServer();
+  ~TPyFtpServer();
+  bool Running() const;        // false when the server could not be started
+  std::string StartError() const;
+  uint16_t Port() const;
+  std::string Home() const;    // local folder that the server serves
+
+private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

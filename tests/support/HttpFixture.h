@@ -1,0 +1,38 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 with a free port, run on its own thread, that answers
+// from a table of replies per path and records every request.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <QByteArray>
+
+struct THttpReply {
+  int Status = 200;
+  QByteArray Body;
+  std::vector<std::pair<QByteArray, QByteArray>> Headers; // extra header lines
+  bool NeverAnswer = false; // accept, read the request, send nothing
+};
+
+struct TRecordedRequest {
+  QByteArray Method;
+  QByteArray Path;
+  std::map<QByteArray, QByteArray> Headers; // names in lower case
+};
+
+class TLoopbackHttpServer {
+public:
+  TLoopbackHttpServer();
+  ~TLoopbackHttpServer(); // stops the server and its thread
+  uint16_t Port() const;
+  std::string Url(const std::string& Path) const; // "http://127.0.0.1:<port>" + Path
+  void SetReply(const std::string& Path, THttpReply Reply); // unknown paths get 404
+  std::vector<TRecordedRequest> Requests() const;
+  void ClearRequests();
+
+private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// Transfer threads: one HTTP GET into a memory buffer, or one FTP connection that replaces,
+// fetches or locates a file, each on its own worker thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <QByteArray>
+#include "platform/Thread.h"
+
+// Status codes of the network client's status event.
+enum TIdStatus : int {
+  hsResolving = 0,
+  hsConnecting = 1,
+  hsConnected = 2,
+  hsDisconnecting = 3,
+  hsDisconnected = 4,
+  hsStatusText = 5,
+  ftpTransfer = 6,
+  ftpReady = 7,
+  ftpAborted = 8,
+};
+
+class TTPBaseThread : public TThread {
+  Q_OBJECT
+public:
+  explicit TTPBaseThread(bool CreateSuspended);
+  ~TTPBaseThread() override;
+
+  std::function<void(TTPBaseThread* Sender)> OnStatusChange;
+  std::string WorkText;
+  std::string StatusText;
+  std::string Host;
+  std::string ErrorMsg;
+  QByteArray Stream;
+  bool Success = false;
+
+  // Report handlers; they run on the worker thread and hand the report to the window thread.
+  void ClientStatus(QObject* ASender, int AStatus, const std::string& AStatusText);
+  void ClientWork(QObject* Sender, int AWorkMode, int64_t AWorkCount);
+
+protected:
+  void CallStatusChange();
+};
+
+class THTTPThread : public TTPBaseThread {
+  Q_OBJECT
+public:
+  explicit THTTPThread(bool CreateSuspended);
+  ~THTTPThread() override;
+
+  int IdleTimeoutMs = 30000; // the download fails when no byte arrives for this long
+
+protected:
+  void Execute() override;
+};
+
+class TFTPThread : public TTPBaseThread {
+  Q_OBJECT
+public:
+  explicit TFTPThread(bool CreateSuspended);
+  ~TFTPThread() override;
+
+  std::string UserName;
+  std::string Password;
+  std::string FileName;
+  std::string Directory;
+  uint8_t Mode = 0; // 0 replace, 1 fetch, 2 resolve path, other: no transfer
+  uint16_t Port = 21;
+  int ConnectTimeoutMs = 500;
+  int ReplyTimeoutMs = 30000; // each reply and each data connection
+
+protected:
+  void Execute() override;
+};
+
+extern THTTPThread* HTTPThread;

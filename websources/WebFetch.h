@@ -1,0 +1,80 @@
+#pragma once
+// The web fetcher: one satellite's SatcoDX data from the cache or the web, parsed into
+// transponders and channels, and the Satelliweb feed list merged into them.
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+#include "platform/SysUtils.h"
+#include "websources/ShortString.h"
+
+struct TTpRec {
+  TShortString<21> SatName;
+  int32_t Frequency;  // kHz
+  int32_t SymbolRate; // kSym/s
+  int32_t Position;   // tenths of a degree
+  uint8_t Pol;        // 0 H, 1 V, 2 L, 3 R
+  uint8_t FEC;        // 0 auto, 1 1/2, 2 2/3, 3 3/4, 4 5/6, 5 7/8, 6 8/9
+  TShortString<5> NID;
+  TShortString<5> TID;
+  TShortString<8> Coverage;
+  TShortString<12> Key;
+};
+
+struct TChRec {
+  int32_t TPNr; // 1-based index into TWebFetcher::Transponders
+  TShortString<21> Name;
+  uint8_t ChType; // 1 TV, 2 radio, 130 data, 4 other
+  uint8_t Mode;   // 0..14, 15 other
+  TShortString<5> Crypt;
+  TShortString<5> Extra1;
+  TShortString<5> Extra2;
+  TShortString<5> VPID;
+  TShortString<5> APID;
+  TShortString<5> PCR;
+  TShortString<5> SID;
+  TShortString<5> Language;
+  TShortString<5> Country;
+};
+
+static_assert(std::is_trivially_copyable_v<TTpRec>);
+static_assert(std::is_trivially_copyable_v<TChRec>);
+
+using TTpRecArray = std::vector<TTpRec>;
+using TChRecArray = std::vector<TChRec>;
+
+uint8_t StrToMode(const std::string& S);
+
+class TWebFetcher {
+public:
+  TWebFetcher();
+  ~TWebFetcher();
+
+  void LoadSatellite(int32_t ID);
+  void DownloadSatellite();
+  void ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch);
+  void ParseLines();
+  void AddTransponder(TTpRec Tp);
+  void AddChannel(TChRec Ch);
+  void LoadFeeds();
+  void DownloadFeeds();
+  void ParseFeeds();
+  void MergeFeeds();
+
+  int32_t SatPos = 0;
+  std::string FileName;
+  std::string CacheDir;
+  int32_t TpCount = 0;
+  int32_t ChCount = 0;
+  int32_t TpCapacity = 0;
+  int32_t ChCapacity = 0;
+  int32_t FeedCount = 0;
+  int32_t FeedCapacity = 0;
+  TTpRecArray Transponders;
+  TTpRecArray Feeds;
+  TChRecArray Channels;
+  char PageChar = '1';
+  std::vector<std::string> Lines;
+  std::string StatusText;
+};
+extern TWebFetcher* WebFetcher;
