@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include "platform/StringList.h"
+#include "platform/SysUtils.h" // EInOutError
 
 bool FileExists(const std::string& Path);       // a regular file (or a link to one)
 bool DirectoryExists(const std::string& Path);

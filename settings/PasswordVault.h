@@ -1,0 +1,15 @@
+#pragma once
+// The FTP password at rest: sealed with a random key that belongs to the current user and
+// lives in $XDG_CONFIG_HOME/quillorn/ (or ~/.config/quillorn/), folder 0700, key file 0600.
+#include <string>
+
+// The folder that holds the key, as the environment names it now.
+std::string PasswordKeyFolder();
+
+// One line of text that only the key opens; the key is made at the first call.
+// Throws Exception when the key cannot be made or read; the message never holds the password.
+std::string ProtectPassword(const std::string& Password);
+
+// The password of a protected value that opens with the user's key; any other value
+// (a password typed into the file by hand, a value sealed with another key) unchanged.
+std::string UnprotectPassword(const std::string& Stored);
