@@ -1,0 +1,108 @@
+#include "platform/Thread.h"
+
+#include <exception>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+QThread* WindowThread() {
+  QCoreApplication* App = QCoreApplication::instance();
+  return App ? App->thread() : nullptr;
+}
+
+bool OnWindowThread() {
+  QThread* Window = WindowThread();
+  return Window == nullptr || Window == QThread::currentThread();
+}
+
+} // namespace
+
+class TThread::TWorker : public QThread {
+public:
+  explicit TWorker(TThread* Owner) : QThread(Owner), FOwner(Owner) {}
+
+protected:
+  void run() override {
+    // The body is meant to catch everything; this keeps a stray exception off Qt's thread entry.
+    try {
+      FOwner->Execute();
+    } catch (...) {
+    }
+  }
+
+private:
+  TThread* FOwner;
+};
+
+TThread::TThread(bool CreateSuspended) : FWorker(new TWorker(this)) {
+  // Connected before any start, so the completion event can never be missed.
+  connect(FWorker, &QThread::finished, this, [this] { Finish(); }, Qt::QueuedConnection);
+  if (!CreateSuspended) {
+    // The derived object is not complete yet inside this constructor: start once it is.
+    QMetaObject::invokeMethod(this, [this] { Resume(); }, Qt::QueuedConnection);
+  }
+}
+
+TThread::~TThread() {
+  FWorker->wait(); // the body has ended; this only lets the system thread wind down
+}
+
+void TThread::Resume() {
+  if (FStarted)
+    return;
+  FStarted = true;
+  FWorker->start();
+}
+
+void TThread::WaitFor() {
+  if (!FStarted || FDone)
+    return;
+  if (!OnWindowThread()) {
+    FWorker->wait();
+    return;
+  }
+  // A local loop keeps serving synchronised calls and queued completions of every worker,
+  // while user input waits until the thread has ended.
+  QEventLoop Loop;
+  FWaitLoop = &Loop;
+  Loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // A self-freeing thread may be gone now: touch no member after the loop.
+}
+
+bool TThread::Finished() const { return FDone; }
+
+void TThread::Synchronize(const std::function<void()>& Method) {
+  if (OnWindowThread()) {
+    Method();
+    return;
+  }
+  // An exception of Method is handed back to the worker instead of escaping the event loop.
+  std::exception_ptr Failure;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&Method, &Failure] {
+        try {
+          Method();
+        } catch (...) {
+          Failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (Failure)
+    std::rethrow_exception(Failure);
+}
+
+void TThread::Finish() {
+  if (OnTerminate)
+    OnTerminate(this);
+  FDone = true;
+  if (FWaitLoop) {
+    FWaitLoop->quit();
+    FWaitLoop = nullptr;
+  }
+  if (FreeOnTerminate)
+    deleteLater();
+}

@@ -3,9 +3,11 @@
 // created suspended and started by Resume, an optional self-free after its completion event,
 // Synchronize into the window thread, and WaitFor that keeps serving synchronised calls.
 // The window thread is the thread of the QCoreApplication instance.
+#include <atomic>
 #include <functional>
 #include <QObject>
 
+class QEventLoop;
 class QThread;
 
 class TThread : public QObject {
@@ -30,6 +32,7 @@ private:
   class TWorker;
   TWorker* FWorker = nullptr;
   bool FStarted = false;
-  bool FDone = false; // body and completion event have run (set on the window thread)
+  std::atomic<bool> FDone{false}; // body and completion event have run (set on the window thread)
+  QEventLoop* FWaitLoop = nullptr; // the WaitFor under way on the window thread, if any
   void Finish();       // window thread: after the body ended
 };

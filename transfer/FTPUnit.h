@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include "platform/Thread.h"
 
+class TFtpClient;
+
 // Status codes of the network client's status event.
 enum TIdStatus : int {
   hsResolving = 0,
@@ -52,6 +54,9 @@ public:
 
 protected:
   void Execute() override;
+
+private:
+  bool Get(); // true for a 2xx reply whose body arrived whole
 };
 
 class TFTPThread : public TTPBaseThread {
@@ -71,6 +76,11 @@ public:
 
 protected:
   void Execute() override;
+
+private:
+  bool RunSteps(TFtpClient& Client);
+  std::string RefusedInputStep() const; // text of the first step whose input holds CR or LF
+  std::string ResolvePath(const QByteArray& Listing) const;
 };
 
 extern THTTPThread* HTTPThread;

@@ -1,0 +1,127 @@
+#include "tests/transfer/FakeFtpServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class TFakeFtpServer::TImpl {
+public:
+  explicit TImpl(TFakeFtpScript AScript) : Script(std::move(AScript)) {
+    Server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&Server, &QTcpServer::newConnection, &Server, [this] {
+      while (QTcpSocket* Control = Server.nextPendingConnection())
+        Serve(Control);
+    });
+  }
+
+  ~TImpl() {
+    // Sockets die with the server; their handlers must not run against a half-gone object.
+    for (QTcpSocket* Socket : Server.findChildren<QTcpSocket*>())
+      QObject::disconnect(Socket, nullptr, nullptr, nullptr);
+  }
+
+  TFakeFtpScript Script;
+  QTcpServer Server; // control and data sockets are its children
+  int Connections = 0;
+  std::vector<std::string> Commands;
+  QByteArray Stored;
+
+private:
+  QHostAddress DataHost;
+  quint16 DataPort = 0;
+
+  void Send(QTcpSocket* Control, const std::string& Reply) {
+    if (Reply == TFakeFtpScript::Never)
+      return;
+    Control->write(QByteArray::fromStdString(Reply + "\r\n"));
+  }
+
+  std::string ReplyFor(const std::string& Verb) const {
+    const auto Found = Script.Replies.find(Verb);
+    return Found == Script.Replies.end() ? "502 not implemented" : Found->second;
+  }
+
+  void Serve(QTcpSocket* Control) {
+    ++Connections;
+    auto Buffer = std::make_shared<QByteArray>();
+    QObject::connect(Control, &QTcpSocket::readyRead, Control, [this, Control, Buffer] {
+      Buffer->append(Control->readAll());
+      for (qsizetype End; (End = Buffer->indexOf("\r\n")) >= 0;) {
+        const std::string Line = Buffer->left(End).toStdString();
+        Buffer->remove(0, End + 2);
+        Commands.push_back(Line);
+        Answer(Control, Line);
+      }
+    });
+    Send(Control, Script.Greeting);
+  }
+
+  void Answer(QTcpSocket* Control, const std::string& Line) {
+    const std::string Verb = Line.substr(0, Line.find(' '));
+    const std::string Reply = ReplyFor(Verb);
+    if (Verb == "PORT")
+      TakePort(Line.substr(Line.find(' ') + 1));
+    Send(Control, Reply);
+    const bool Data = Verb == "STOR" || Verb == "RETR" || Verb == "LIST";
+    if (Data && Script.ConnectForData && !Reply.empty() && Reply[0] == '1')
+      OpenData(Control, Verb);
+  }
+
+  void TakePort(const std::string& Argument) {
+    const QList<QByteArray> Parts = QByteArray::fromStdString(Argument).split(',');
+    if (Parts.size() != 6)
+      return;
+    DataHost = QHostAddress(QString("%1.%2.%3.%4")
+                                .arg(Parts[0].toInt())
+                                .arg(Parts[1].toInt())
+                                .arg(Parts[2].toInt())
+                                .arg(Parts[3].toInt()));
+    DataPort = static_cast<quint16>(Parts[4].toInt() * 256 + Parts[5].toInt());
+  }
+
+  // Connects to the client's port; sends or receives, then gives the final reply.
+  void OpenData(QTcpSocket* Control, const std::string& Verb) {
+    auto* Data = new QTcpSocket(&Server);
+    const std::string Done = ReplyFor(Verb + " done");
+    if (Verb == "STOR") {
+      Stored.clear();
+      QObject::connect(Data, &QTcpSocket::readyRead, Data, [this, Data] { Stored += Data->readAll(); });
+      QObject::connect(Data, &QTcpSocket::disconnected, Data, [this, Data, Control, Done] {
+        Stored += Data->readAll();
+        Send(Control, Done);
+        Data->deleteLater();
+      });
+    } else {
+      const QByteArray Payload = Verb == "LIST" ? Script.ListData : Script.RetrData;
+      QObject::connect(Data, &QTcpSocket::connected, Data, [Data, Payload] {
+        Data->write(Payload);
+        Data->disconnectFromHost();
+      });
+      QObject::connect(Data, &QTcpSocket::disconnected, Data, [this, Data, Control, Done] {
+        Send(Control, Done);
+        Data->deleteLater();
+      });
+    }
+    Data->connectToHost(DataHost, DataPort);
+  }
+};
+
+TFakeFtpServer::TFakeFtpServer(TFakeFtpScript Script)
+    : FImpl(std::make_unique<TImpl>(std::move(Script))) {}
+
+TFakeFtpServer::~TFakeFtpServer() = default;
+
+uint16_t TFakeFtpServer::Port() const { return FImpl->Server.serverPort(); }
+
+int TFakeFtpServer::Connections() const { return FImpl->Connections; }
+
+std::vector<std::string> TFakeFtpServer::Commands() const { return FImpl->Commands; }
+
+std::vector<std::string> TFakeFtpServer::Verbs() const {
+  std::vector<std::string> Result;
+  for (const std::string& Line : FImpl->Commands)
+    Result.push_back(Line.substr(0, Line.find(' ')));
+  return Result;
+}
+
+QByteArray TFakeFtpServer::Stored() const { return FImpl->Stored; }

@@ -1,0 +1,46 @@
+#pragma once
+// A scripted FTP server on 127.0.0.1 for the replies real servers rarely give: it answers each
+// command from a table, records the commands, and runs active data connections (PORT).
+// It lives on the thread that makes it and is served by that thread's event loop.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include <QByteArray>
+
+class QTcpServer;
+
+struct TFakeFtpScript {
+  static inline const std::string Never = "<never>"; // a reply that never comes
+  std::string Greeting = "220 fake ready";
+  // Reply per command verb ("USER", "SIZE"...); may hold several lines joined by "\r\n".
+  // A data command answered with 1xx then moves its data and sends Replies[verb + " done"].
+  std::map<std::string, std::string> Replies = {
+      {"USER", "331 password please"}, {"PASS", "230 logged in"},
+      {"TYPE", "200 type set"},        {"SYST", "215 UNIX Type: L8"},
+      {"CWD", "250 directory changed"}, {"SIZE", "550 no such file"},
+      {"DELE", "250 deleted"},         {"PORT", "200 port ok"},
+      {"STOR", "150 opening"},         {"STOR done", "226 stored"},
+      {"RETR", "150 opening"},         {"RETR done", "226 sent"},
+      {"LIST", "150 listing"},         {"LIST done", "226 listed"},
+  };
+  bool ConnectForData = true; // false: answer data commands but never connect
+  QByteArray ListData; // sent for LIST
+  QByteArray RetrData; // sent for RETR
+};
+
+class TFakeFtpServer {
+public:
+  explicit TFakeFtpServer(TFakeFtpScript Script);
+  ~TFakeFtpServer();
+  uint16_t Port() const;
+  int Connections() const;
+  std::vector<std::string> Commands() const; // lines as received, without CR LF
+  std::vector<std::string> Verbs() const;    // first word of each command
+  QByteArray Stored() const;                 // data received for the last STOR
+
+private:
+  class TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

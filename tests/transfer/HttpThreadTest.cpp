@@ -1,0 +1,171 @@
+// THTTPThread against the loopback HTTP server of the tests.
+#include <memory>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include "tests/support/HttpFixture.h"
+#include "transfer/FTPUnit.h"
+
+namespace {
+
+std::unique_ptr<THTTPThread> Download(const std::string& Url, int IdleTimeoutMs = 5000) {
+  auto Thread = std::make_unique<THTTPThread>(true);
+  Thread->Host = Url;
+  Thread->IdleTimeoutMs = IdleTimeoutMs;
+  Thread->FreeOnTerminate = false;
+  Thread->Resume();
+  Thread->WaitFor();
+  return Thread;
+}
+
+uint16_t UnusedPort() {
+  QTcpServer Probe;
+  Probe.listen(QHostAddress::LocalHost, 0);
+  return Probe.serverPort(); // closed again when Probe goes
+}
+
+struct THttpCase {
+  const char* Name;
+  THttpReply Reply;
+  bool Success;
+};
+
+class HttpReplies : public ::testing::TestWithParam<THttpCase> {};
+
+TEST_P(HttpReplies, GiveTheOutcomeAndTheRetrievalText) {
+  const THttpCase& Case = GetParam();
+  TLoopbackHttpServer Server;
+  Server.SetReply("/data", Case.Reply);
+  Server.SetReply("/elsewhere", {200, "redirect target", {}, false});
+  const std::string Url = Server.Url("/data");
+  const auto Thread = Download(Url);
+  EXPECT_EQ(Thread->Success, Case.Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+  if (Case.Success) {
+    EXPECT_EQ(Thread->Stream, Case.Reply.Body);
+  }
+  const auto Requests = Server.Requests();
+  ASSERT_EQ(Requests.size(), 1u) << "redirects are not followed";
+  EXPECT_EQ(Requests[0].Method, "GET");
+  EXPECT_EQ(Requests[0].Path, "/data");
+}
+
+THttpReply Redirect(int Status) {
+  return {Status, "moved", {{"Location", "/elsewhere"}}, false};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HttpReplies,
+    ::testing::Values(
+        THttpCase{"Ok", {200, "19.2E line one\r\nline two\r\n", {}, false}, true},
+        THttpCase{"OkEmpty", {200, "", {}, false}, true},
+        THttpCase{"NoContent", {204, "", {}, false}, true},
+        THttpCase{"Large", {200, QByteArray(3 * 1024 * 1024 + 17, '\xE9'), {}, false}, true},
+        THttpCase{"NotFound", {404, "missing", {}, false}, false},
+        THttpCase{"MovedPermanently", Redirect(301), false},
+        THttpCase{"Found", Redirect(302), false},
+        THttpCase{"NotModified", {304, "", {}, false}, false},
+        THttpCase{"ServerError", {500, "oops", {}, false}, false},
+        THttpCase{"BodyCutShort", {200, "only ten b", {{"Content-Length", "100"}}, false}, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(HttpThread, ChunkedBodyArrivesDecoded) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/c", {200, "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+                         {{"Transfer-Encoding", "chunked"}}, false});
+  const auto Thread = Download(Server.Url("/c"));
+  EXPECT_TRUE(Thread->Success);
+  EXPECT_EQ(Thread->Stream, "hello world");
+}
+
+TEST(HttpThread, CookieOfOneDownloadIsNotSentWithTheNext) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/first", {200, "first body", {{"Set-Cookie", "session=abc; Path=/"}}, false});
+  Server.SetReply("/second", {200, "second body", {}, false});
+  EXPECT_TRUE(Download(Server.Url("/first"))->Success);
+  const auto Second = Download(Server.Url("/second"));
+  EXPECT_TRUE(Second->Success);
+  EXPECT_EQ(Second->Stream, "second body");
+  const auto Requests = Server.Requests();
+  ASSERT_EQ(Requests.size(), 2u);
+  EXPECT_EQ(Requests[1].Headers.count("cookie"), 0u);
+}
+
+TEST(HttpThread, SendsOurUserAgentAndTheHost) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/x", {200, "body", {}, false});
+  Download(Server.Url("/x"));
+  const auto Requests = Server.Requests();
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0].Headers.at("user-agent").left(9), "Quillorn/");
+  EXPECT_EQ(Requests[0].Headers.at("host"), "127.0.0.1:" + QByteArray::number(Server.Port()));
+}
+
+TEST(HttpThread, ServerThatNeverAnswersFailsAfterTheIdleLimit) {
+  TLoopbackHttpServer Server;
+  THttpReply Silent;
+  Silent.NeverAnswer = true;
+  Server.SetReply("/slow", Silent);
+  QElapsedTimer Clock;
+  Clock.start();
+  const auto Thread = Download(Server.Url("/slow"), 300);
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Server.Url("/slow"));
+  EXPECT_GE(Clock.elapsed(), 250);
+  EXPECT_LT(Clock.elapsed(), 5000);
+}
+
+TEST(HttpThread, RefusedConnectionFails) {
+  const std::string Url = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/x";
+  const auto Thread = Download(Url);
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+}
+
+class HttpUrls : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HttpUrls, OtherThanPlainHttpFailBeforeAnythingIsSent) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/x", {200, "body", {}, false});
+  std::string Url = GetParam();
+  const std::string Port = std::to_string(Server.Port());
+  if (const auto At = Url.find("PORT"); At != std::string::npos)
+    Url.replace(At, 4, Port);
+  const auto Thread = Download(Url);
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, HttpUrls,
+                         ::testing::Values("https://127.0.0.1:PORT/x", "ftp://127.0.0.1:PORT/x",
+                                           "127.0.0.1:PORT/x", "http:///x", "",
+                                           "http://127.0.0.1:PORT/x y\r\nHost: evil"));
+
+TEST(HttpThread, StatusReportsFollowTheClientOnTheWindowThread) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/s", {200, "body", {}, false});
+  const std::string Url = Server.Url("/s");
+  std::vector<std::string> Texts;
+  bool AllOnWindow = true;
+  bool WorkTextSeen = false;
+  THTTPThread Thread(true);
+  Thread.Host = Url;
+  Thread.OnStatusChange = [&](TTPBaseThread* Sender) {
+    Texts.push_back(Sender->StatusText);
+    WorkTextSeen = WorkTextSeen || !Sender->WorkText.empty();
+    AllOnWindow = AllOnWindow && QThread::currentThread() == QCoreApplication::instance()->thread();
+  };
+  Thread.Resume();
+  Thread.WaitFor();
+  EXPECT_TRUE(Thread.Success);
+  EXPECT_EQ(Texts, (std::vector<std::string>{"Connecting to " + Url, "Connected to " + Url,
+                                             "Disconnected"}));
+  EXPECT_TRUE(AllOnWindow);
+  EXPECT_FALSE(WorkTextSeen);
+}
+
+} // namespace

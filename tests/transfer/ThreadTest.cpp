@@ -1,0 +1,156 @@
+// The worker thread class: start, synchronised calls served while the window thread waits,
+// the completion event on the window thread, and self-freeing after it.
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <gtest/gtest.h>
+#include "platform/Thread.h"
+
+namespace {
+
+QThread* WindowThread() { return QCoreApplication::instance()->thread(); }
+
+class TBodyThread : public TThread {
+public:
+  explicit TBodyThread(std::function<void(TBodyThread&)> ABody)
+      : TThread(true), Body(std::move(ABody)) {}
+  using TThread::Synchronize;
+  std::function<void(TBodyThread&)> Body;
+
+protected:
+  void Execute() override {
+    try {
+      Body(*this);
+    } catch (...) {
+    }
+  }
+};
+
+// Runs the event loop until Done holds or the limit passes.
+bool ServeUntil(const std::function<bool()>& Done, int LimitMs = 5000) {
+  const QDeadlineTimer Deadline(LimitMs);
+  while (!Done() && !Deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return Done();
+}
+
+TEST(Thread, SynchronizedCallsRunOnTheWindowThreadInsideWaitFor) {
+  std::vector<QThread*> Ran;
+  TBodyThread Worker([&](TBodyThread& Self) {
+    for (int i = 0; i < 20; ++i)
+      Self.Synchronize([&] { Ran.push_back(QThread::currentThread()); });
+  });
+  Worker.Resume();
+  Worker.WaitFor();
+  EXPECT_TRUE(Worker.Finished());
+  ASSERT_EQ(Ran.size(), 20u);
+  for (QThread* T : Ran)
+    EXPECT_EQ(T, WindowThread());
+}
+
+TEST(Thread, SynchronizeOnTheWindowThreadCallsDirectly) {
+  bool Ran = false;
+  TBodyThread Idle([](TBodyThread&) {});
+  Idle.Synchronize([&] { Ran = QThread::currentThread() == WindowThread(); });
+  EXPECT_TRUE(Ran);
+}
+
+TEST(Thread, ExceptionOfASynchronizedCallReturnsToTheWorker) {
+  bool Caught = false;
+  TBodyThread Worker([&](TBodyThread& Self) {
+    try {
+      Self.Synchronize([] { throw std::runtime_error("window side failed"); });
+    } catch (const std::runtime_error&) {
+      Caught = true;
+    }
+  });
+  Worker.Resume();
+  Worker.WaitFor();
+  EXPECT_TRUE(Caught);
+}
+
+TEST(Thread, CompletionOfASelfFreeingThreadRunsInsideAnotherWait) {
+  QSemaphore SecondTerminated;
+  bool SeenInsideWait = false;
+  auto* Second = new TBodyThread([](TBodyThread&) {});
+  Second->FreeOnTerminate = true;
+  QPointer<TThread> SecondAlive(Second);
+  Second->OnTerminate = [&](TThread*) { SecondTerminated.release(); };
+  // The first body only ends after the second's completion event ran on the window thread,
+  // which at that time is blocked in the first's WaitFor.
+  TBodyThread First([&](TBodyThread&) { SeenInsideWait = SecondTerminated.tryAcquire(1, 5000); });
+  First.Resume();
+  Second->Resume();
+  First.WaitFor();
+  EXPECT_TRUE(SeenInsideWait);
+  EXPECT_TRUE(ServeUntil([&] { return SecondAlive.isNull(); }));
+}
+
+TEST(Thread, OnTerminateRunsOnTheWindowThreadWithSenderBeforeTheSelfFree) {
+  auto* Worker = new TBodyThread([](TBodyThread&) {});
+  QPointer<TThread> Alive(Worker);
+  Worker->FreeOnTerminate = true;
+  TThread* Sender = nullptr;
+  QThread* RanOn = nullptr;
+  bool AliveDuringEvent = false;
+  int Calls = 0;
+  Worker->OnTerminate = [&](TThread* S) {
+    ++Calls;
+    Sender = S;
+    RanOn = QThread::currentThread();
+    AliveDuringEvent = !Alive.isNull() && !Alive->Finished();
+  };
+  Worker->Resume();
+  ASSERT_TRUE(ServeUntil([&] { return Alive.isNull(); }));
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Sender, Worker);
+  EXPECT_EQ(RanOn, WindowThread());
+  EXPECT_TRUE(AliveDuringEvent);
+}
+
+TEST(Thread, WaitForReturnsAtOnceWhenNotStartedOrAlreadyDone) {
+  std::atomic<int> Runs = 0;
+  TBodyThread Worker([&](TBodyThread&) { ++Runs; });
+  Worker.WaitFor(); // never started: nothing to wait for
+  EXPECT_FALSE(Worker.Finished());
+  Worker.Resume();
+  Worker.Resume(); // a second start is ignored
+  Worker.WaitFor();
+  Worker.WaitFor();
+  EXPECT_TRUE(Worker.Finished());
+  EXPECT_EQ(Runs, 1);
+}
+
+TEST(Thread, ThreadCreatedRunningStartsOnceConstructed) {
+  std::atomic<bool> Ran = false;
+  struct TRunning : TThread {
+    std::atomic<bool>& Flag;
+    explicit TRunning(std::atomic<bool>& F) : TThread(false), Flag(F) {}
+    void Execute() override { Flag = true; }
+  } Worker(Ran);
+  EXPECT_TRUE(ServeUntil([&] { return Worker.Finished(); }));
+  EXPECT_TRUE(Ran);
+}
+
+TEST(Thread, WaitForOffTheWindowThreadJoins) {
+  std::atomic<bool> InnerDone = false;
+  TBodyThread Inner([](TBodyThread&) { QThread::msleep(50); });
+  TBodyThread Outer([&](TBodyThread&) {
+    Inner.WaitFor();
+    InnerDone = true;
+  });
+  Inner.Resume();
+  Outer.Resume();
+  Outer.WaitFor();
+  EXPECT_TRUE(InnerDone);
+  Inner.WaitFor();
+}
+
+} // namespace
