@@ -46,7 +46,7 @@ static int HexDigitValue(char C) {
 
 bool TryStrToInt(std::string_view S, int32_t& Value) {
   size_t I = 0;
-  while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;
+  while (I < S.size() && S[I] == ' ') ++I;
   bool Negative = false;
   if (I < S.size() && (S[I] == '+' || S[I] == '-')) {
     Negative = S[I] == '-';

@@ -1,6 +1,7 @@
 #pragma once
 // The web fetcher: one satellite's SatcoDX data from the cache or the web, parsed into
 // transponders and channels, and the Satelliweb feed list merged into them.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -44,6 +45,21 @@ using TTpRecArray = std::vector<TTpRec>;
 using TChRecArray = std::vector<TChRec>;
 
 uint8_t StrToMode(const std::string& S);
+
+// A fresh cache file that exists but cannot be read; the message names the file.
+class ECacheReadError : public EInOutError {
+public:
+  using EInOutError::EInOutError;
+};
+
+// The data file of a satellite: the identifier with leading zeros to four digits, then ".sdx".
+std::string SatcoDXFileName(int32_t ID);
+// The page digit '1'..'9': 1 plus the number of leading limits (indices 1..8) not above ID.
+char SatcoDXPageChar(const std::array<int32_t, 9>& PageLimits, int32_t ID);
+// The base URL with its first "1" replaced by the page digit (unchanged when it holds none),
+// followed by the data file's name.
+std::string SatcoDXAddress(const std::string& BaseURL, const std::array<int32_t, 9>& PageLimits,
+                           int32_t ID);
 
 class TWebFetcher {
 public:

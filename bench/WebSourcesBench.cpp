@@ -1,0 +1,118 @@
+// Parsing speed of SatcoDX data lines, and satellite loads from a warm cache.
+#include <benchmark/benchmark.h>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include "platform/FileUtils.h"
+#include "platform/StringList.h"
+#include "settings/Options.h"
+#include "websources/WebFetch.h"
+
+namespace {
+std::vector<std::string> RealLines() {
+  std::vector<std::string> Lines;
+  for (const char* Name : {"satcodx103_silva_schneider_excerpt.sdx",
+                           "satcodx105_telefunken_excerpt.sdx"}) {
+    std::ifstream In(std::string(QUILLORN_REALDATA_DIR) + "/" + Name, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    for (std::string& Line : SplitLines(Text.str()))
+      Lines.push_back(std::move(Line));
+  }
+  return Lines;
+}
+
+// Copies of the real lines with shifted frequencies, so that a file holds many transponders.
+std::vector<std::string> RealFormatLines(std::size_t Count) {
+  const std::vector<std::string> Real = RealLines();
+  std::vector<std::string> Lines;
+  Lines.reserve(Count);
+  for (std::size_t K = 0; Lines.size() < Count; ++K) {
+    std::string Line = Real[K % Real.size()];
+    const int32_t Frequency = std::stoi(Line.substr(33, 9)) + static_cast<int32_t>(K / Real.size() % 8) * 1000;
+    const std::string Digits = std::to_string(Frequency);
+    Line.replace(33, 9, std::string(9 - Digits.size(), '0') + Digits);
+    Lines.push_back(std::move(Line));
+  }
+  return Lines;
+}
+
+// A program folder with settings that keep every address on a closed loopback port.
+struct TBenchEnv {
+  QTemporaryDir Dir;
+  TBenchEnv() {
+    qputenv("XDG_CONFIG_HOME", (Dir.path() + "/config").toLocal8Bit());
+    Option = new TOption(Dir.path().toStdString() + "/quillorn");
+    Option->SatcoDXBaseURL = "http://127.0.0.1:9/_data/";
+    Option->SatelliwebBaseURL = "http://127.0.0.1:9/dlall.php";
+    for (std::size_t K = 1; K <= 8; ++K)
+      Option->PageLimits[K] = INT32_MAX;
+    Option->ImportFeeds = false;
+    Option->UpdateInterval = 1e6;
+    WebFetcher = new TWebFetcher();
+  }
+  ~TBenchEnv() {
+    delete WebFetcher;
+    WebFetcher = nullptr;
+    delete Option;
+    Option = nullptr;
+  }
+};
+
+void ParseLines(benchmark::State& State) {
+  TBenchEnv Env;
+  WebFetcher->Lines = RealFormatLines(20000);
+  std::size_t Bytes = 0;
+  for (const std::string& Line : WebFetcher->Lines)
+    Bytes += Line.size();
+  for (auto _ : State) {
+    WebFetcher->TpCount = 0;
+    WebFetcher->ChCount = 0;
+    WebFetcher->ParseLines();
+    benchmark::DoNotOptimize(WebFetcher->ChCount);
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Bytes));
+  State.counters["transponders"] = WebFetcher->TpCount;
+  State.counters["channels"] = WebFetcher->ChCount;
+}
+BENCHMARK(ParseLines)->Unit(benchmark::kMillisecond);
+
+void LoadSatelliteFromCache(benchmark::State& State) {
+  TBenchEnv Env;
+  constexpr int32_t Satellites = 170;
+  // Files of 150 to 1,100 lines, like the data files of busy and quiet satellites.
+  const std::vector<std::string> Lines = RealFormatLines(1100);
+  for (int32_t ID = 1; ID <= Satellites; ++ID) {
+    const std::size_t Count = 150 + static_cast<std::size_t>(ID * 37 % 951);
+    SaveLinesToFile(WebFetcher->CacheDir + SatcoDXFileName(ID * 10),
+                    std::vector<std::string>(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Count)));
+  }
+  int64_t Channels = 0;
+  for (auto _ : State) {
+    for (int32_t ID = 1; ID <= Satellites; ++ID) {
+      WebFetcher->LoadSatellite(ID * 10);
+      if (WebFetcher->StatusText.find(" from cache; ") == std::string::npos) {
+        State.SkipWithError(WebFetcher->StatusText.c_str());
+        return;
+      }
+      Channels += WebFetcher->ChCount;
+    }
+  }
+  State.SetItemsProcessed(State.iterations() * Satellites);
+  State.counters["channels/iter"] =
+      benchmark::Counter(static_cast<double>(Channels), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(LoadSatelliteFromCache)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication App(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

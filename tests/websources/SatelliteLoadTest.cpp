@@ -1,0 +1,182 @@
+// A satellite load against a loopback HTTP server and cache files of set ages.
+#include <filesystem>
+#include <fstream>
+#include <QEventLoop>
+#include <QTimer>
+#include "FetcherEnv.h"
+#include "platform/FileUtils.h"
+#include "settings/Options.h"
+#include "tests/support/HttpFixture.h"
+
+namespace {
+std::string TwoChannelBody(const std::string& LineEnd) {
+  TSdxFields Second;
+  Second.NameHead = "Second";
+  return SdxLine(TSdxFields{}) + LineEnd + SdxLine(Second) + LineEnd;
+}
+} // namespace
+
+class SatelliteLoadTest : public FetcherEnv {
+protected:
+  void SetUp() override {
+    FetcherEnv::SetUp();
+    UseLoopback(Server.Url("/_data/"), Server.Url("/dlall.php"));
+    Option->UpdateInterval = 2.0;
+  }
+  void Serve(const std::string& FileName, int Status, const std::string& Body) {
+    THttpReply Reply;
+    Reply.Status = Status;
+    Reply.Body = QByteArray(Body.data(), static_cast<qsizetype>(Body.size()));
+    Server.SetReply("/_data/" + FileName, Reply);
+  }
+  std::string Address(const std::string& FileName) const { return Server.Url("/_data/" + FileName); }
+
+  TLoopbackHttpServer Server;
+};
+
+TEST_F(SatelliteLoadTest, FreshCacheIsUsedWithoutDownload) {
+  const double Ages[] = {0.0, 1.0, 2.0 - 60.0 / 86400, -3.0}; // the last is dated in the future
+  for (double Age : Ages) {
+    WriteCacheFile("0030.sdx", TwoChannelBody("\r\n"), Age);
+    Fetcher->LoadSatellite(30);
+    EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from cache; 1 Transponders, 2 Channels")
+        << "age " << Age;
+  }
+  EXPECT_TRUE(Server.Requests().empty());
+  EXPECT_EQ(Fetcher->SatPos, 30);
+  EXPECT_EQ(Fetcher->FileName, "0030.sdx");
+}
+
+TEST_F(SatelliteLoadTest, StaleCacheIsReplacedByADownload) {
+  WriteCacheFile("0030.sdx", "old old old old\r\n", 2.0 + 60.0 / 86400);
+  Serve("0030.sdx", 200, TwoChannelBody("\r\n"));
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 1 Transponders, 2 Channels");
+  EXPECT_EQ(Fetcher->PageChar, '1');
+  ASSERT_EQ(Server.Requests().size(), 1u);
+  EXPECT_EQ(Server.Requests()[0].Path, "/_data/0030.sdx");
+  EXPECT_EQ(ReadWholeFile(CachePath("0030.sdx")), TwoChannelBody("\r\n"));
+
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from cache; 1 Transponders, 2 Channels");
+  EXPECT_EQ(Server.Requests().size(), 1u);
+}
+
+TEST_F(SatelliteLoadTest, LoadsFromInsideTheEventLoop) {
+  Serve("0030.sdx", 200, TwoChannelBody("\r\n"));
+  QEventLoop Loop;
+  QTimer::singleShot(0, &Loop, [&] {
+    Fetcher->LoadSatellite(30); // as a click handler would
+    Loop.quit();
+  });
+  QTimer::singleShot(20000, &Loop, [&] { Loop.exit(1); });
+  ASSERT_EQ(Loop.exec(), 0) << "the load did not return";
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 1 Transponders, 2 Channels");
+}
+
+TEST_F(SatelliteLoadTest, LineEndsOfTheBodyBecomeCRLFInTheCache) {
+  for (const char* End : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::Message() << "line end " << int(End[0]) << " " << int(End[1]));
+    Serve("0030.sdx", 200, TwoChannelBody(End).substr(0, TwoChannelBody(End).size() - 1));
+    DeleteFile(CachePath("0030.sdx"));
+    Fetcher->LoadSatellite(30);
+    EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 1 Transponders, 2 Channels");
+    EXPECT_EQ(Fetcher->Channels[2].Name.str(), "Second  e HD");
+    EXPECT_EQ(ReadWholeFile(CachePath("0030.sdx")), TwoChannelBody("\r\n"));
+  }
+}
+
+TEST_F(SatelliteLoadTest, BodiesOfTenBytesOrFewerFail) {
+  struct TCase {
+    int Status;
+    std::string Body;
+    bool Accepted;
+  };
+  const TCase Cases[] = {
+      {200, "0123456789", false}, {200, "0123456789A", true}, {200, "", false},
+      {404, TwoChannelBody("\r\n"), false}, {500, "Internal server error", false},
+      {301, "Moved somewhere else", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Status << " '" << C.Body.substr(0, 12) << "'");
+    WriteCacheFile("0030.sdx", TwoChannelBody("\r\n"), 10.0); // stale: deleted first
+    Serve("0030.sdx", C.Status, C.Body);
+    Fetcher->LoadSatellite(30);
+    if (C.Accepted) {
+      EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 0 Transponders, 0 Channels");
+      EXPECT_EQ(ReadWholeFile(CachePath("0030.sdx")), C.Body + "\r\n");
+    } else {
+      EXPECT_EQ(Fetcher->StatusText, "Error retreiving " + Address("0030.sdx"));
+      EXPECT_FALSE(std::filesystem::exists(CachePath("0030.sdx")));
+      EXPECT_TRUE(Fetcher->Lines.empty());
+    }
+    EXPECT_EQ(Fetcher->TpCount, 0);
+    EXPECT_EQ(Fetcher->ChCount, 0);
+  }
+}
+
+TEST_F(SatelliteLoadTest, UnreachableServerFails) {
+  Option->SatcoDXBaseURL = "http://127.0.0.1:9/_data/";
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Error retreiving http://127.0.0.1:9/_data/0030.sdx");
+  EXPECT_FALSE(std::filesystem::exists(CachePath("0030.sdx")));
+}
+
+TEST_F(SatelliteLoadTest, FailedDownloadMergesNoFeeds) {
+  Fetcher->Lines = FeedPage({"Feeds on Test (3.0E)", FeedLine("11012", 'H', "27500", "3/4")});
+  Fetcher->ParseFeeds();
+  ASSERT_EQ(Fetcher->FeedCount, 1);
+  ASSERT_EQ(Fetcher->Feeds[1].Position, 30);
+  Option->ImportFeeds = true;
+
+  Serve("0030.sdx", 404, "");
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->TpCount, 0);
+  EXPECT_EQ(Fetcher->ChCount, 0);
+
+  Serve("0030.sdx", 200, TwoChannelBody("\r\n"));
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 2 Transponders, 3 Channels")
+      << "the counts include what the merge added";
+}
+
+TEST_F(SatelliteLoadTest, NegativeIdentifierTouchesNothing) {
+  WriteCacheFile("0030.sdx", TwoChannelBody("\r\n"), 0.0);
+  Fetcher->LoadSatellite(30);
+  const std::string Status = Fetcher->StatusText;
+  Fetcher->LoadSatellite(-30);
+  EXPECT_EQ(Fetcher->StatusText, Status);
+  EXPECT_EQ(Fetcher->FileName, "0030.sdx");
+  EXPECT_EQ(Fetcher->SatPos, -30);
+  EXPECT_EQ(Fetcher->TpCount, 0);
+  EXPECT_EQ(Fetcher->ChCount, 0);
+  EXPECT_TRUE(Fetcher->Lines.empty());
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(SatelliteLoadTest, UnreadableFreshCacheRaisesAnErrorNamingTheFile) {
+  // Reading the start of one's own memory map fails; root can read any chmod-000 file.
+  const std::string Path = CachePath("0030.sdx");
+  std::filesystem::create_symlink("/proc/self/mem", Path);
+  ASSERT_TRUE(FileExists(Path));
+  try {
+    Fetcher->LoadSatellite(30);
+    FAIL() << "no error raised";
+  } catch (const ECacheReadError& E) {
+    EXPECT_NE(std::string(E.what()).find(Path), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(Fetcher->TpCount, 0);
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(SatelliteLoadTest, CacheFolderThatCannotBeMadeFailsEveryDownload) {
+  Fetcher.reset();
+  std::filesystem::remove_all(Option->AppDir + "SatcoDX");
+  std::ofstream(Option->AppDir + "SatcoDX") << "a file in the folder's place";
+  MakeFetcher();
+  Serve("0030.sdx", 200, TwoChannelBody("\r\n"));
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Error retreiving " + Address("0030.sdx"));
+  EXPECT_EQ(Fetcher->TpCount, 0);
+  EXPECT_TRUE(Fetcher->Lines.empty());
+}

@@ -1,0 +1,63 @@
+#include "websources/CacheDownload.h"
+
+#include <memory>
+#include <string_view>
+#include "platform/FileUtils.h"
+#include "platform/SysUtils.h"
+#include "settings/Options.h"
+#include "transfer/FTPUnit.h"
+#include "websources/WebFetch.h"
+
+bool IsFreshCacheFile(const std::string& Path) {
+  if (!FileExists(Path))
+    return false;
+  const std::optional<double> Age = FileAgeDays(Path);
+  // A file dated in the future has a negative age and counts as fresh.
+  return Age.has_value() && *Age <= Option->UpdateInterval;
+}
+
+TStringList ReadCacheLines(const std::string& Path) {
+  try {
+    return LoadLinesFromFile(Path);
+  } catch (const EInOutError& E) {
+    throw ECacheReadError("Cannot read the cache file " + Path + ": " + E.what());
+  }
+}
+
+void WriteCacheLines(const std::string& Path, const TStringList& Lines) {
+  // Atomic, so a failed or interrupted write never leaves a truncated file that looks fresh.
+  WriteFileAtomic(Path, JoinLinesCRLF(Lines));
+}
+
+namespace {
+// Clears the global and frees the thread however the download ends.
+struct THTTPThreadReleaser {
+  void operator()(THTTPThread* Thread) const {
+    if (HTTPThread == Thread)
+      HTTPThread = nullptr;
+    delete Thread;
+  }
+};
+} // namespace
+
+TDownloadResult DownloadURL(const std::string& URL) {
+  std::unique_ptr<THTTPThread, THTTPThreadReleaser> Thread(new THTTPThread(true));
+  HTTPThread = Thread.get();
+  Thread->Host = URL;
+  Thread->FreeOnTerminate = false;
+  Thread->Resume();
+  Thread->WaitFor();
+  TDownloadResult Result;
+  Result.Success = Thread->Success;
+  Result.Body = Thread->Stream;
+  Result.ErrorMsg = Thread->ErrorMsg;
+  return Result;
+}
+
+bool IsUsableDownload(const TDownloadResult& Result) {
+  return Result.Success && Result.Body.size() > 10;
+}
+
+TStringList BodyLines(const QByteArray& Body) {
+  return SplitLines(std::string_view(Body.constData(), static_cast<std::size_t>(Body.size())));
+}

@@ -1,0 +1,191 @@
+// The Satelliweb feed list: cache or download, then the page's sections and feed lines into
+// the feed table.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include "platform/FileUtils.h"
+#include "platform/SysUtils.h"
+#include "settings/Options.h"
+#include "websources/CacheDownload.h"
+#include "websources/FeedList.h"
+#include "websources/TableAppend.h"
+#include "websources/WebFetch.h"
+
+namespace {
+const char* const FeedCacheName = "dlall.php";
+const char* const HeaderMark = "Feeds on";
+const char* const UnreadableSection = "Errore humanum est";
+constexpr std::size_t SkippedLines = 5;
+constexpr std::size_t LongestIgnoredLine = 40;
+constexpr std::size_t SectionNameLength = 20;
+constexpr std::size_t RateColumns = 24;
+
+// Copy of Count characters from the 0-based Start; empty when Count is not positive.
+std::string Piece(const std::string& S, std::ptrdiff_t Start, std::ptrdiff_t Count) {
+  if (Count <= 0 || Start < 0 || static_cast<std::size_t>(Start) >= S.size())
+    return {};
+  return S.substr(static_cast<std::size_t>(Start), static_cast<std::size_t>(Count));
+}
+
+// 1-based position of the first C, 0 when absent.
+std::ptrdiff_t PosOf(const std::string& S, char C) {
+  const std::size_t P = S.find(C);
+  return P == std::string::npos ? 0 : static_cast<std::ptrdiff_t>(P) + 1;
+}
+
+void RemoveAll(std::string& S, std::string_view What) {
+  for (std::size_t P = S.find(What); P != std::string::npos; P = S.find(What, P))
+    S.erase(P, What.size());
+}
+
+// The few position texts that the page is known to write wrongly.
+std::string CorrectedPosition(const std::string& Text) {
+  if (Text == "21.6E")
+    return "21.5E";
+  if (Text == "5.2E" || Text == "4.8E")
+    return "5.0E";
+  return Text;
+}
+
+uint8_t FeedPolarisation(char C) {
+  switch (C) {
+  case 'H': return 0;
+  case 'V': return 1;
+  case 'L': return 2;
+  default: return 3;
+  }
+}
+
+uint8_t FeedFECCode(char C) {
+  switch (C) {
+  case '1': return 1;
+  case '2': return 2;
+  case '3': return 3;
+  case '5': return 4;
+  case '7': return 5;
+  case '8': return 6;
+  default: return 0;
+  }
+}
+
+int32_t WholeNumberOr(std::string_view S, int32_t Default) {
+  int32_t Value = 0;
+  return TryStrToInt(S, Value) ? Value : Default;
+}
+} // namespace
+
+TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32_t Position) {
+  TFeedSection Section;
+  const std::ptrdiff_t Mark = static_cast<std::ptrdiff_t>(MarkPos) + 1;
+  const std::ptrdiff_t Open = PosOf(Line, '(');
+  const std::ptrdiff_t Close = PosOf(Line, ')');
+  const std::ptrdiff_t NameLength =
+      std::min<std::ptrdiff_t>(Open - Mark, static_cast<std::ptrdiff_t>(SectionNameLength));
+  Section.Name = Trim(Piece(Line, Mark - 1, NameLength));
+
+  std::string PositionText = Trim(Piece(Line, Open, Close - Open - 1));
+  RemoveAll(PositionText, "&deg;");
+  PositionText = CorrectedPosition(PositionText);
+
+  Section.Position = Position;
+  if (Trim(PositionText).empty()) {
+    Section.Name = UnreadableSection;
+    return Section;
+  }
+  const double Tenths = std::nearbyint(10.0 * NormalizeAngle360(ParsePosition(PositionText)));
+  // A number too large for a position cannot be held: treated like a missing one.
+  if (!std::isfinite(Tenths) || Tenths < std::numeric_limits<int32_t>::min() ||
+      Tenths > std::numeric_limits<int32_t>::max()) {
+    Section.Name = UnreadableSection;
+    return Section;
+  }
+  Section.Position = static_cast<int32_t>(Tenths);
+  return Section;
+}
+
+TFeedLine ParseFeedLine(const std::string& Line) {
+  TFeedLine Result;
+  TTpRec& Feed = Result.Feed;
+  Feed.Frequency = WholeNumberOr(Trim(Line.substr(0, 12)) + "000", -1);
+  Feed.Pol = FeedPolarisation(Line.size() >= 13 ? Line[12] : '\0');
+
+  const std::size_t FEC = Line.find("FEC");
+  if (FEC == std::string::npos) {
+    Feed.SymbolRate = -1; // no rate part, so no rate
+    return Result;
+  }
+  std::string RatePart = Line.substr(0, FEC);
+  const std::size_t Comma = RatePart.find(',');
+  if (Comma != std::string::npos) {
+    // The further rates go on a line of their own behind this one. A comma within the first
+    // columns would be copied into that line again and again, so such a line is not split and
+    // keeps its first rate only.
+    if (Comma >= RateColumns)
+      Result.FurtherRates = RatePart.substr(0, RateColumns) + Piece(Line, Comma + 1, 999);
+    RatePart.resize(Comma);
+  }
+  const std::size_t Equals = RatePart.find('=');
+  const std::size_t RateStart = Equals == std::string::npos ? 0 : Equals + 1;
+  Feed.SymbolRate = WholeNumberOr(Trim(Piece(RatePart, RateStart, 99)), -1);
+
+  std::string FECText = Trim(Piece(Line, FEC + 5, 99));
+  if (FECText.empty() || FECText.find(',') != std::string::npos)
+    FECText = "?";
+  Feed.FEC = FeedFECCode(FECText[0]);
+  return Result;
+}
+
+void TWebFetcher::LoadFeeds() {
+  FeedCount = 0;
+  Lines.clear();
+  FileName = FeedCacheName;
+  const std::string CachePath = CacheDir + FileName;
+  if (IsFreshCacheFile(CachePath)) {
+    Lines = ReadCacheLines(CachePath);
+  } else {
+    if (FileExists(CachePath))
+      DeleteFile(CachePath);
+    DownloadFeeds();
+  }
+  ParseFeeds();
+}
+
+void TWebFetcher::DownloadFeeds() {
+  try {
+    const TDownloadResult Result = DownloadURL(Option->SatelliwebBaseURL);
+    if (IsUsableDownload(Result)) {
+      Lines = BodyLines(Result.Body);
+      WriteCacheLines(CacheDir + FileName, Lines);
+    } else {
+      Lines.clear();
+    }
+  } catch (const std::exception&) {
+    Lines.clear(); // an empty feed list is the whole report
+  }
+}
+
+void TWebFetcher::ParseFeeds() {
+  std::string SectionName;
+  int32_t SectionPosition = 0;
+  // Lines grows while it is read: the further rates of a feed line are inserted behind it.
+  for (std::size_t Index = SkippedLines; Index < Lines.size(); ++Index) {
+    const std::string Line = Lines[Index];
+    const std::size_t Mark = Line.find(HeaderMark);
+    if (Mark != std::string::npos) {
+      TFeedSection Section = ParseFeedHeader(Line, Mark, SectionPosition);
+      SectionName = std::move(Section.Name);
+      SectionPosition = Section.Position;
+      continue;
+    }
+    if (Line.size() <= LongestIgnoredLine)
+      continue;
+    TFeedLine Read = ParseFeedLine(Line);
+    if (!Read.FurtherRates.empty())
+      Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(Index) + 1, Read.FurtherRates);
+    Read.Feed.Position = SectionPosition;
+    Read.Feed.SatName = SectionName;
+    if (Read.Feed.Frequency > 0 && Read.Feed.SymbolRate > 0)
+      AppendToTable(Feeds, FeedCount, FeedCapacity, Read.Feed);
+  }
+}
