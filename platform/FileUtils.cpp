@@ -84,6 +84,8 @@ void WriteFileAtomic(const std::string& Path, std::string_view Data) {
   };
   if (!File.open(QIODevice::WriteOnly)) Fail();
   if (File.write(Data.data(), static_cast<qint64>(Data.size())) != static_cast<qint64>(Data.size())) Fail();
+  // A short write of the buffered data shows only here: commit would rename the cut-off file.
+  if (!File.flush()) Fail();
   if (!File.commit()) throw EInOutError("Cannot write file \"" + Path + "\". " +
                                         File.errorString().toLocal8Bit().toStdString());
 }
