@@ -25,18 +25,6 @@ const char* const UploadFileName = "satellites.xml";
 constexpr int OutputPage = 1;
 constexpr std::size_t MostRefusedLines = 10; // fewer lines than this cannot be a useful file
 
-// What a command lets through goes to the default handler's box here, so that it never unwinds
-// through the toolkit's own code.
-template <class THandler>
-void RunCommand(const THandler& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    ShowException(E);
-  } catch (...) {
-    ShowUnknownException();
-  }
-}
 
 } // namespace
 
@@ -57,7 +45,7 @@ void TSatForm::BuildSaveDialog() {
 void TSatForm::ConnectCommands() {
   const auto Wire = [this](QAction* Button, QAction* Item, void (TSatForm::*Handler)(QObject*), bool NeedsSettings) {
     for (QAction* Action : {Button, Item}) {
-      connect(Action, &QAction::triggered, this, [this, Action, Handler] { RunCommand([&] { (this->*Handler)(Action); }); });
+      connect(Action, &QAction::triggered, this, [this, Action, Handler] { RunGuarded([&] { (this->*Handler)(Action); }); });
       Action->setEnabled(!NeedsSettings || Created());
     }
   };

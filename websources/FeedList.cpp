@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "settings/Options.h"
 #include "websources/CacheDownload.h"
+#include "websources/FECCode.h"
 #include "websources/FeedList.h"
 #include "websources/TableAppend.h"
 #include "websources/WebFetch.h"
@@ -57,22 +58,7 @@ uint8_t FeedPolarisation(char C) {
   }
 }
 
-uint8_t FeedFECCode(char C) {
-  switch (C) {
-  case '1': return 1;
-  case '2': return 2;
-  case '3': return 3;
-  case '5': return 4;
-  case '7': return 5;
-  case '8': return 6;
-  default: return 0;
-  }
-}
 
-int32_t WholeNumberOr(std::string_view S, int32_t Default) {
-  int32_t Value = 0;
-  return TryStrToInt(S, Value) ? Value : Default;
-}
 } // namespace
 
 TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32_t Position) {
@@ -107,7 +93,7 @@ TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32
 TFeedLine ParseFeedLine(const std::string& Line) {
   TFeedLine Result;
   TTpRec& Feed = Result.Feed;
-  Feed.Frequency = WholeNumberOr(Trim(Line.substr(0, 12)) + "000", -1);
+  Feed.Frequency = StrToIntDef(Trim(Line.substr(0, 12)) + "000", -1);
   Feed.Pol = FeedPolarisation(Line.size() >= 13 ? Line[12] : '\0');
 
   const std::size_t FEC = Line.find("FEC");
@@ -127,12 +113,12 @@ TFeedLine ParseFeedLine(const std::string& Line) {
   }
   const std::size_t Equals = RatePart.find('=');
   const std::size_t RateStart = Equals == std::string::npos ? 0 : Equals + 1;
-  Feed.SymbolRate = WholeNumberOr(Trim(Piece(RatePart, RateStart, 99)), -1);
+  Feed.SymbolRate = StrToIntDef(Trim(Piece(RatePart, RateStart, 99)), -1);
 
   std::string FECText = Trim(Piece(Line, FEC + 5, 99));
   if (FECText.empty() || FECText.find(',') != std::string::npos)
     FECText = "?";
-  Feed.FEC = FeedFECCode(FECText[0]);
+  Feed.FEC = FECCodeOf(FECText[0]);
   return Result;
 }
 

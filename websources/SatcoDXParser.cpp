@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include "platform/SysUtils.h"
+#include "websources/FECCode.h"
 #include "websources/WebFetch.h"
 
 namespace {
@@ -65,10 +66,6 @@ void AssignCleaned(TShortString<N>& Field, std::string_view S) {
   Field.Len = static_cast<uint8_t>(Len);
 }
 
-int32_t WholeNumberOr(std::string_view S, int32_t Default) {
-  int32_t Value = 0;
-  return TryStrToInt(S, Value) ? Value : Default;
-}
 
 uint8_t ChannelType(char C) {
   switch (C) {
@@ -88,17 +85,6 @@ uint8_t Polarisation(char C) {
   }
 }
 
-uint8_t FECCode(char C) {
-  switch (C) {
-  case '1': return 1;
-  case '2': return 2;
-  case '3': return 3;
-  case '5': return 4;
-  case '7': return 5;
-  case '8': return 6;
-  default: return 0;
-  }
-}
 
 constexpr std::array<std::string_view, 15> ModeTexts = {
     "422_", "ADR_", "BMAC", "D2MC", "DIC1", "DIC2", "ISDB", "MPG1",
@@ -163,15 +149,15 @@ void TWebFetcher::ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch) {
   AssignTrimmed(Tp.SatName, Column(L, 11, 18));
   Ch.ChType = ChannelType(ColumnChar(L, 29));
   Ch.Mode = ModeCode(Column(L, 30, 4));
-  Tp.Frequency = WholeNumberOr(Column(L, 34, 9), -1);
+  Tp.Frequency = StrToIntDef(Column(L, 34, 9), -1);
   Tp.Pol = Polarisation(ColumnChar(L, 43));
   AssignChannelName(Ch.Name, L);
-  Tp.Position = WholeNumberOr(Column(L, 52, 4), -1);
+  Tp.Position = StrToIntDef(Column(L, 52, 4), -1);
   AssignCleaned(Tp.Coverage, Column(L, 56, 8));
   AssignCleaned(Ch.Extra1, Column(L, 64, 3));
   AssignCleaned(Ch.Extra2, Column(L, 67, 3));
-  Tp.SymbolRate = WholeNumberOr(TrimView(Column(L, 70, 5)), -1);
-  Tp.FEC = FECCode(ColumnChar(L, 75));
+  Tp.SymbolRate = StrToIntDef(TrimView(Column(L, 70, 5)), -1);
+  Tp.FEC = FECCodeOf(ColumnChar(L, 75));
   AssignCleaned(Ch.VPID, Column(L, 76, 4));
   AssignCleaned(Ch.APID, Column(L, 80, 4));
   AssignCleaned(Ch.PCR, Column(L, 84, 4));
