@@ -41,14 +41,19 @@ static double LocalSeconds(std::time_t T) {
   return static_cast<double>(T) + static_cast<double>(Local.tm_gmtoff);
 }
 
+// File times count in whole two-second steps of local time: the odd second and its fraction drop.
+static double LocalFileSeconds(std::time_t T) {
+  const auto Local = static_cast<int64_t>(LocalSeconds(T));
+  return static_cast<double>(Local - ((Local % 2) + 2) % 2);
+}
+
 std::optional<double> FileAgeDays(const std::string& Path) {
   struct stat St;
   if (!FileExists(Path) || stat(Path.c_str(), &St) != 0) return std::nullopt;
   timespec Now{};
-  clock_gettime(CLOCK_REALTIME, &Now); // same resolution as the file time
+  clock_gettime(CLOCK_REALTIME, &Now);
   const double NowSeconds = LocalSeconds(Now.tv_sec) + Now.tv_nsec / 1e9;
-  const double FileSeconds = LocalSeconds(St.st_mtim.tv_sec) + St.st_mtim.tv_nsec / 1e9;
-  return (NowSeconds - FileSeconds) / 86400.0;
+  return (NowSeconds - LocalFileSeconds(St.st_mtim.tv_sec)) / 86400.0;
 }
 
 static std::string SystemErrorText(int Error) { return std::strerror(Error); }

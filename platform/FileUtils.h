@@ -11,8 +11,9 @@ bool DirectoryExists(const std::string& Path);
 bool ForceDirectories(const std::string& Path);  // false when it cannot be made
 bool DeleteFile(const std::string& Path);        // false when it could not be removed
 
-// Age of the file's last write in days (with fractions), now minus file time in local time;
-// empty when the file does not exist. A file dated in the future gives a negative age.
+// Age of the file's last write in days (with fractions), now minus file time in local time,
+// the file time taken to two seconds; empty when the file does not exist. A file dated in the
+// future gives a negative age.
 std::optional<double> FileAgeDays(const std::string& Path);
 
 // Whole file as bytes; throws EInOutError naming the file when it cannot be read.

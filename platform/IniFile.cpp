@@ -70,11 +70,14 @@ std::optional<TSectionRange> FindSection(const TStringList& Lines, const std::st
   return std::nullopt;
 }
 
+// Every line of the file; a NUL byte in it ends nothing, so a rewrite keeps what follows it.
+TStringList FileLines(const std::string& FileName) { return SplitAllLines(ReadFileBytes(FileName)); }
+
 // The file's lines, or none when it is missing or unreadable (reads then give the defaults).
 TStringList LinesForReading(const std::string& FileName) {
   if (!FileExists(FileName)) return {};
   try {
-    return LoadLinesFromFile(FileName);
+    return FileLines(FileName);
   } catch (const EInOutError&) {
     return {};
   }
@@ -155,7 +158,7 @@ void TIniFile::WriteStrings(const std::string& Section,
   // An existing file that cannot be read must not be replaced by one holding only the new keys.
   if (FileExists(FFileName)) {
     try {
-      Lines = LoadLinesFromFile(FFileName);
+      Lines = FileLines(FFileName);
     } catch (const EInOutError&) {
       throw EIniFileException(Failure);
     }

@@ -3,6 +3,10 @@
 TStringList SplitLines(std::string_view Text) {
   const size_t Nul = Text.find('\0');
   if (Nul != std::string_view::npos) Text = Text.substr(0, Nul);
+  return SplitAllLines(Text);
+}
+
+TStringList SplitAllLines(std::string_view Text) {
   TStringList Lines;
   size_t Start = 0;
   size_t I = 0;

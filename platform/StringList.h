@@ -8,6 +8,9 @@ using TStringList = std::vector<std::string>;
 
 // Splits at every CR LF, LF or CR; a NUL byte ends the text. A final line end adds no empty line.
 TStringList SplitLines(std::string_view Text);
+// The same split over the whole text, NUL bytes kept in their lines: for a file that is read and
+// written back, where a stray NUL must not cost the rest of the file.
+TStringList SplitAllLines(std::string_view Text);
 
 // Every line followed by CR LF, the last included.
 std::string JoinLinesCRLF(const TStringList& Lines);

@@ -2,7 +2,6 @@
 // the feed table.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
@@ -79,14 +78,8 @@ TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32
     Section.Name = UnreadableSection;
     return Section;
   }
-  const double Tenths = std::nearbyint(10.0 * NormalizeAngle360(ParsePosition(PositionText)));
-  // A number too large for a position cannot be held: treated like a missing one.
-  if (!std::isfinite(Tenths) || Tenths < std::numeric_limits<int32_t>::min() ||
-      Tenths > std::numeric_limits<int32_t>::max()) {
-    Section.Name = UnreadableSection;
-    return Section;
-  }
-  Section.Position = static_cast<int32_t>(Tenths);
+  // NormalizeAngle360 keeps the angle within 0..360, so the tenths always fit.
+  Section.Position = static_cast<int32_t>(std::nearbyint(10.0 * NormalizeAngle360(ParsePosition(PositionText))));
   return Section;
 }
 

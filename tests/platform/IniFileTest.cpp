@@ -139,6 +139,17 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLine) {
   }
 }
 
+TEST_F(IniFileTest, ANulByteInTheFileHidesAndLosesNothing) {
+  const std::string Before("[Main]\r\nFirst=1\r\nfor\0eign\r\n\r\n[Other]\r\nKey=x\r\n", 45);
+  ASSERT_EQ(Before.find('\0'), 20u);
+  WriteFile(Before);
+  TIniFile Ini(Path);
+  EXPECT_EQ(Ini.ReadString("Other", "Key", "<def>"), "x");
+  Ini.WriteString("Main", "First", "one");
+  Ini.WriteString("Other", "New", "n");
+  EXPECT_EQ(FileText(), std::string("[Main]\r\nFirst=one\r\nfor\0eign\r\n\r\n[Other]\r\nKey=x\r\nNew=n\r\n", 54));
+}
+
 TEST_F(IniFileTest, TypedWritesAndANewFile) {
   TIniFile Ini(Path);
   Ini.WriteInteger("S", "Int", -5);

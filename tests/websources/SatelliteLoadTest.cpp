@@ -1,6 +1,9 @@
 // A satellite load against a loopback HTTP server and cache files of set ages.
 #include <filesystem>
 #include <fstream>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QEventLoop>
 #include <QTimer>
 #include "FetcherEnv.h"
@@ -45,6 +48,38 @@ TEST_F(SatelliteLoadTest, FreshCacheIsUsedWithoutDownload) {
   EXPECT_TRUE(Server.Requests().empty());
   EXPECT_EQ(Fetcher->SatPos, 30);
   EXPECT_EQ(Fetcher->FileName, "0030.sdx");
+}
+
+TEST_F(SatelliteLoadTest, CacheAgeTakesTheFileTimeToTwoSeconds) {
+  // A file written 1.9 s after an even local second counts from that even second.
+  timespec Now{};
+  clock_gettime(CLOCK_REALTIME, &Now);
+  std::tm Local{};
+  localtime_r(&Now.tv_sec, &Local);
+  // A few seconds back, so that no change of the local offset lies in between.
+  const int64_t Before = static_cast<int64_t>(Now.tv_sec) + Local.tm_gmtoff - 10;
+  const int64_t EvenLocal = Before - ((Before % 2) + 2) % 2;
+  const double SinceEven = static_cast<double>(Now.tv_sec) + Local.tm_gmtoff - EvenLocal + Now.tv_nsec / 1e9;
+  struct TCase {
+    double IntervalSeconds; // relative to the age counted from the even second
+    bool FromCache;
+  };
+  // -0.9 s: within the interval by the exact time, past it by the two-second time.
+  const TCase Cases[] = {{-0.9, false}, {+0.5, true}};
+  Serve("0030.sdx", 200, TwoChannelBody("\r\n"));
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.IntervalSeconds);
+    const std::string Path = CachePath("0030.sdx");
+    std::ofstream(Path, std::ios::binary) << TwoChannelBody("\r\n");
+    timespec Times[2];
+    Times[0].tv_sec = Times[1].tv_sec = static_cast<time_t>(EvenLocal - Local.tm_gmtoff + 1);
+    Times[0].tv_nsec = Times[1].tv_nsec = 900000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0);
+    Option->UpdateInterval = (SinceEven + C.IntervalSeconds) / 86400.0;
+    Fetcher->LoadSatellite(30);
+    EXPECT_EQ(Fetcher->StatusText, std::string("Loaded 0030.sdx ") + (C.FromCache ? "from cache" : "from web") +
+                                       "; 1 Transponders, 2 Channels");
+  }
 }
 
 TEST_F(SatelliteLoadTest, StaleCacheIsReplacedByADownload) {
