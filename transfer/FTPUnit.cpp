@@ -139,8 +139,19 @@ void TFTPThread::Execute() {
     TFtpClient Client;
     Client.ConnectTimeoutMs = ConnectTimeoutMs;
     Client.ReplyTimeoutMs = ReplyTimeoutMs;
-    Client.OnStatus = [this](int Status, const std::string& Text) { ClientStatus(this, Status, Text); };
-    Client.OnWork = [this](int64_t Count) { ClientWork(this, 0, Count); };
+    // A failing subscriber must not fail the step under way; reports never change the outcome.
+    Client.OnStatus = [this](int Status, const std::string& Text) {
+      try {
+        ClientStatus(this, Status, Text);
+      } catch (...) {
+      }
+    };
+    Client.OnWork = [this](int64_t Count) {
+      try {
+        ClientWork(this, 0, Count);
+      } catch (...) {
+      }
+    };
     ErrorMsg.clear();
     Success = true;
     bool Ok = false;

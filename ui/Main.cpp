@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <QAction>
+#include <QFont>
 #include <QIcon>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +27,9 @@ TSatForm* SatForm = nullptr;
 TSatForm::TSatForm(const std::string& ProgramFile, QWidget* Parent)
     : QMainWindow(Parent), FProgramFile(ProgramFile) {
   setWindowTitle(QStringLiteral("Ostrik's Sattellites.xml Generator"));
+  QFont WindowFont(QStringLiteral("MS Sans Serif"));
+  WindowFont.setPointSize(8);
+  setFont(WindowFont);
   resize(799, 540);
   BuildMenu();
   BuildToolBar();

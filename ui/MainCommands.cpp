@@ -59,7 +59,7 @@ void TSatForm::MenuSaveAsClick(QObject* /*Sender*/) {
   const std::optional<std::string> FileName = SaveDialogExecute(*SaveDialog1, Option->AppDir + "Satellites.xml");
   if (!FileName)
     return;
-  SaveLinesToFile(*FileName, SplitLines(XmlText()));
+  SaveLinesToFile(*FileName, SplitAllLines(XmlText()));
 }
 
 void TSatForm::MenuCopyClipClick(QObject* /*Sender*/) {
@@ -79,7 +79,7 @@ void TSatForm::MenuFTPClick(QObject* /*Sender*/) {
       GenerateSatXML(WorkList);
       SetXmlText(JoinLinesCRLF(WorkList));
     }
-    const TStringList Lines = SplitLines(XmlText());
+    const TStringList Lines = SplitAllLines(XmlText());
     if (Lines.size() <= MostRefusedLines) {
       SetCaption("Error generating satellites.xml");
       FTPButton->setEnabled(true);

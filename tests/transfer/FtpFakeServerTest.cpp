@@ -1,5 +1,6 @@
 // TFTPThread against a scripted FTP server: the replies real servers rarely give.
 #include <memory>
+#include <stdexcept>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include "tests/transfer/FakeFtpServer.h"
@@ -80,6 +81,30 @@ TEST(FtpFake, ExchangeOfAReplaceFollowsTheTable) {
   EXPECT_EQ(Commands[7], "STOR satellites.xml");
   for (const std::string& Text : Run.StatusTexts)
     EXPECT_EQ(Text.find("dreambox"), std::string::npos) << Text;
+}
+
+TEST(FtpFake, SubscriberThatThrowsLeavesTheOutcome) {
+  TFakeFtpServer Server(TFakeFtpScript{});
+  TFTPThread Thread(true);
+  Thread.Host = "127.0.0.1";
+  Thread.Port = Server.Port();
+  Thread.UserName = "root";
+  Thread.Password = "dreambox";
+  Thread.Directory = "/var/etc";
+  Thread.FileName = "satellites.xml";
+  Thread.Stream = "payload\r\n";
+  Thread.ReplyTimeoutMs = 5000;
+  int Reports = 0;
+  Thread.OnStatusChange = [&Reports](TTPBaseThread*) {
+    ++Reports;
+    throw std::runtime_error("subscriber failed");
+  };
+  Thread.Resume();
+  Thread.WaitFor();
+  EXPECT_GT(Reports, 1); // every report reached it, not only the first
+  EXPECT_TRUE(Thread.Success) << Thread.ErrorMsg;
+  EXPECT_EQ(Thread.ErrorMsg, "Error transferring file satellites.xml");
+  EXPECT_EQ(Server.Stored(), "payload\r\n");
 }
 
 struct TSizeCase {

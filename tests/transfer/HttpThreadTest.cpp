@@ -1,5 +1,6 @@
 // THTTPThread against the loopback HTTP server of the tests.
 #include <memory>
+#include <stdexcept>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -166,6 +167,23 @@ TEST(HttpThread, StatusReportsFollowTheClientOnTheWindowThread) {
                                              "Disconnected"}));
   EXPECT_TRUE(AllOnWindow);
   EXPECT_FALSE(WorkTextSeen);
+}
+
+TEST(HttpThread, SubscriberThatThrowsLeavesTheOutcome) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/s", {200, "body", {}, false});
+  THTTPThread Thread(true);
+  Thread.Host = Server.Url("/s");
+  int Reports = 0;
+  Thread.OnStatusChange = [&Reports](TTPBaseThread*) {
+    ++Reports;
+    throw std::runtime_error("subscriber failed");
+  };
+  Thread.Resume();
+  Thread.WaitFor();
+  EXPECT_GT(Reports, 1);
+  EXPECT_TRUE(Thread.Success);
+  EXPECT_EQ(Thread.Stream, QByteArray("body"));
 }
 
 } // namespace

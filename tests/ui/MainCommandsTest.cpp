@@ -164,6 +164,8 @@ TEST_F(MainCommandsTest, SaveAsWritesTheTextAsShown) {
       {"no final line end", std::string("one\ntwo"), "", "c.xml", "one\r\ntwo\r\n"},
       {"empty lines kept", std::string("one\n\n\nfour\n\n"), "", "d.xml", "one\r\n\r\n\r\nfour\r\n\r\n"},
       {"name without extension", std::string("x\n"), "", "satellites", "x\r\n"},
+      {"a NUL byte ends nothing", std::string("one\0two\nthree\n", 14), "", "e.xml",
+       std::string("one\0two\r\nthree\r\n", 16)},
   };
   MakeForm();
   for (const TCase& C : Cases) {

@@ -44,6 +44,11 @@ TEST_F(StartupTest, WindowStartsWithTitleFirstPageMenuAndToolBar) {
   TSatForm& F = MakeForm();
   EXPECT_EQ(F.Caption(), "Ostrik's Sattellites.xml Generator");
   EXPECT_EQ(F.size(), QSize(799, 540));
+  EXPECT_EQ(F.font().family(), "MS Sans Serif");
+  EXPECT_EQ(F.font().pointSize(), 8);
+  EXPECT_EQ(F.SatCheckListBox->font().pointSize(), 8);
+  EXPECT_NE(F.SatXMLRichEdit->font().family(), "MS Sans Serif"); // keeps its fixed-pitch font
+  EXPECT_EQ(F.SatXMLRichEdit->font().pointSize(), 8);
   EXPECT_EQ(F.PageControl1->currentIndex(), 0);
   EXPECT_EQ(F.PageControl1->tabPosition(), QTabWidget::South);
   EXPECT_EQ(F.PageControl1->tabText(0), "Sats");
