@@ -147,7 +147,8 @@ bool TFtpClient::SendCommand(const std::string& Verb, const std::string& Argumen
   if (!Connected() || HasLineBreak(Argument))
     return false;
   std::string Line = Verb;
-  if (!Argument.empty())
+  // USER and PASS always carry their argument, empty or not, as receivers without a password expect.
+  if (!Argument.empty() || Verb == "USER" || Verb == "PASS")
     Line += ' ' + Argument;
   Line += "\r\n";
   return WriteAll(*FControl, Line.data(), static_cast<qint64>(Line.size()), ReplyTimeoutMs);

@@ -83,6 +83,25 @@ TEST(FtpFake, ExchangeOfAReplaceFollowsTheTable) {
     EXPECT_EQ(Text.find("dreambox"), std::string::npos) << Text;
 }
 
+TEST(FtpFake, EmptyUserNameAndPasswordStillCarryTheirBlank) {
+  TFakeFtpServer Server(TFakeFtpScript{});
+  TFTPThread Thread(true);
+  Thread.Host = "127.0.0.1";
+  Thread.Port = Server.Port();
+  Thread.Directory = "/var/etc";
+  Thread.FileName = "satellites.xml";
+  Thread.Stream = "payload\r\n";
+  Thread.ReplyTimeoutMs = 5000;
+  Thread.Resume();
+  Thread.WaitFor();
+  EXPECT_TRUE(Thread.Success) << Thread.ErrorMsg;
+  const auto Commands = Server.Commands();
+  ASSERT_GE(Commands.size(), 4u);
+  EXPECT_EQ(Commands[0], "USER ");
+  EXPECT_EQ(Commands[1], "PASS ");
+  EXPECT_EQ(Commands[3], "SYST");
+}
+
 TEST(FtpFake, SubscriberThatThrowsLeavesTheOutcome) {
   TFakeFtpServer Server(TFakeFtpScript{});
   TFTPThread Thread(true);
