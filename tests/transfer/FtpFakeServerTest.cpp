@@ -27,18 +27,24 @@ struct TRun {
   qint64 ElapsedMs = 0;
 };
 
-TRun RunAgainst(TFakeFtpServer& Server, uint8_t Mode, const QByteArray& Upload = "payload\r\n",
-                int ReplyTimeoutMs = 5000) {
-  TFTPThread Thread(true);
+// An upload of Upload as satellites.xml into /var/etc of the fake server, logged in as root.
+void SetUpUpload(TFTPThread& Thread, const TFakeFtpServer& Server, const QByteArray& Upload = "payload\r\n",
+                 int ReplyTimeoutMs = 5000) {
   Thread.Host = "127.0.0.1";
   Thread.Port = Server.Port();
   Thread.UserName = "root";
   Thread.Password = "dreambox";
   Thread.Directory = "/var/etc";
   Thread.FileName = "satellites.xml";
-  Thread.Mode = Mode;
   Thread.Stream = Upload;
   Thread.ReplyTimeoutMs = ReplyTimeoutMs;
+}
+
+TRun RunAgainst(TFakeFtpServer& Server, uint8_t Mode, const QByteArray& Upload = "payload\r\n",
+                int ReplyTimeoutMs = 5000) {
+  TFTPThread Thread(true);
+  SetUpUpload(Thread, Server, Upload, ReplyTimeoutMs);
+  Thread.Mode = Mode;
   TRun Run;
   Thread.OnStatusChange = [&Run](TTPBaseThread* Sender) {
     if (!Sender->StatusText.empty())
@@ -86,12 +92,9 @@ TEST(FtpFake, ExchangeOfAReplaceFollowsTheTable) {
 TEST(FtpFake, EmptyUserNameAndPasswordStillCarryTheirBlank) {
   TFakeFtpServer Server(TFakeFtpScript{});
   TFTPThread Thread(true);
-  Thread.Host = "127.0.0.1";
-  Thread.Port = Server.Port();
-  Thread.Directory = "/var/etc";
-  Thread.FileName = "satellites.xml";
-  Thread.Stream = "payload\r\n";
-  Thread.ReplyTimeoutMs = 5000;
+  SetUpUpload(Thread, Server);
+  Thread.UserName.clear();
+  Thread.Password.clear();
   Thread.Resume();
   Thread.WaitFor();
   EXPECT_TRUE(Thread.Success) << Thread.ErrorMsg;
@@ -105,14 +108,7 @@ TEST(FtpFake, EmptyUserNameAndPasswordStillCarryTheirBlank) {
 TEST(FtpFake, SubscriberThatThrowsLeavesTheOutcome) {
   TFakeFtpServer Server(TFakeFtpScript{});
   TFTPThread Thread(true);
-  Thread.Host = "127.0.0.1";
-  Thread.Port = Server.Port();
-  Thread.UserName = "root";
-  Thread.Password = "dreambox";
-  Thread.Directory = "/var/etc";
-  Thread.FileName = "satellites.xml";
-  Thread.Stream = "payload\r\n";
-  Thread.ReplyTimeoutMs = 5000;
+  SetUpUpload(Thread, Server);
   int Reports = 0;
   Thread.OnStatusChange = [&Reports](TTPBaseThread*) {
     ++Reports;
