@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include "platform/Latin1.h"
 #include "transfer/FtpClient.h"
 
 THTTPThread* HTTPThread = nullptr;
@@ -29,10 +30,6 @@ std::string StatusTextFor(int Status, const std::string& Host) {
     case ftpAborted: return "FTP Aborted";
     default: return "Unknown Status";
   }
-}
-
-QString Latin1(const std::string& Text) {
-  return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
 } // namespace
@@ -89,7 +86,7 @@ void THTTPThread::Execute() {
 
 bool THTTPThread::Get() {
   Stream.clear();
-  const QUrl Url(Latin1(Host), QUrl::StrictMode);
+  const QUrl Url(ToQString(Host), QUrl::StrictMode);
   // Only plain http: anything else fails before a byte is sent.
   if (!Url.isValid() || Url.scheme() != QLatin1String("http") || Url.host().isEmpty())
     return false;

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include "platform/Latin1.h"
 #include "transfer/FTPUnit.h"
 
 namespace {
@@ -78,7 +79,7 @@ bool TFtpClient::Connect(const std::string& Host, uint16_t Port) {
   FPending.clear();
   Report(hsConnecting);
   FControl = std::make_unique<QTcpSocket>();
-  FControl->connectToHost(QString::fromLatin1(Host.data(), static_cast<qsizetype>(Host.size())),
+  FControl->connectToHost(ToQString(Host),
                           Port);
   if (!FControl->waitForConnected(ConnectTimeoutMs)) {
     FControl->abort();

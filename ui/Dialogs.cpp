@@ -1,5 +1,5 @@
 #include "ui/Dialogs.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 
 #include <utility>
 #include <QAbstractButton>

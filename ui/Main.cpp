@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 #include "ui/SatXml.h"
 #include "ui/Widgets.h"
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include "settings/Options.h"
 #include "ui/Dialogs.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 #include "ui/SpinEdit.h"
 
 TOptionForm* OptionForm = nullptr;

@@ -1,7 +1,7 @@
 // The satellite list: the visible arc of the catalogue in the chosen bands, with the stored ticks.
 #include <QListWidget>
 #include <QScopedValueRollback>
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 #include "ui/Main.h"
 
 namespace {

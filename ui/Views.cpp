@@ -3,7 +3,7 @@
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <QTreeWidget>
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 #include "ui/Main.h"
 
 namespace {

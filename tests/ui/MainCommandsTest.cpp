@@ -29,7 +29,7 @@
 #include "platform/StringList.h"
 #include "tests/support/FtpFixture.h"
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 #include "ui/OptionForm.h"
 #include "ui/SaveDialog.h"
 

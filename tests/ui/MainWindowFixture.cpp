@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QListWidget>
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 
 namespace {
 void Put(std::string& Line, std::size_t Column, std::size_t Width, const std::string& Text) {

@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include "tests/ui/MainWindowFixture.h"
-#include "ui/Latin1.h"
+#include "platform/Latin1.h"
 
 namespace {
 

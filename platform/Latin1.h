@@ -1,6 +1,6 @@
 #pragma once
-// The program keeps its text as ISO-8859-1 bytes; widgets take QString. These convert at the
-// widget boundary, Latin-1 both ways (a character beyond Latin-1 typed by the user becomes '?').
+// The program keeps its text as ISO-8859-1 bytes; Qt takes QString. These convert where text
+// meets Qt, Latin-1 both ways (a character beyond Latin-1 typed by the user becomes '?').
 #include <string>
 #include <string_view>
 #include <QByteArray>
