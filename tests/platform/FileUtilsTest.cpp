@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@ protected:
     ASSERT_TRUE(Dir.isValid());
     Root = Dir.path().toStdString() + "/";
   }
+  // QTemporaryDir cannot name a folder that is not UTF-8, so such a folder goes here.
+  void TearDown() override { std::filesystem::remove_all(Root + "caf\xE9"); }
   // Names in the folder as the system holds them, byte for byte, sorted.
   static std::vector<std::string> Entries(const std::string& Folder) {
     std::vector<std::string> Names;
