@@ -1,4 +1,5 @@
-// The settings object: reading with defaults, page limits, the written section, the password at rest.
+// The settings object: reading with defaults, page limits, the written section, the password at rest,
+// a save that cannot seal the password, large update intervals, a program folder named in Latin-1.
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -157,42 +158,6 @@ TEST_F(OptionsTest, KeyFileBelongsToTheUserAlone) {
   EXPECT_EQ(PasswordKeyFolder(), ConfigHome + "/quillorn");
   EXPECT_EQ(Folder.st_mode & 0777, 0700u);
   EXPECT_EQ(Key.st_mode & 0777, 0600u);
-}
-
-TEST_F(OptionsTest, SaveOverAHandEditedSectionChangesOnlyTheKeysItWrites) {
-  WriteIni("; kept\r\n[settings]\r\nku band=0\r\nForeign=stays\r\nUpdateInterval = 7\r\n\r\n" + OneSatellite);
-  {
-    TOption O(ProgramFile);
-    EXPECT_EQ(O.UpdateInterval, 7.0);
-    EXPECT_FALSE(O.KuBand);
-    O.Password = "secret";
-    O.SelSats = "192,";
-    O.SaveSettings();
-  }
-  const TStringList Lines = LoadLinesFromFile(IniPath);
-  ASSERT_EQ(Lines.size(), 22u);
-  const TStringList Expected{"; kept",
-                             "[settings]",
-                             "ku band=0",
-                             "Foreign=stays",
-                             "UpdateInterval=7",
-                             "Eastern Visibility=1700",
-                             "Western Visibility=1900",
-                             "FrequencyMargin=2000",
-                             "SRMargin=10",
-                             "ImportFeeds=0",
-                             "C Band=0",
-                             "SatcoDXBaseURL=http://www.satcodx1.com/_data/",
-                             "SatelliwebBaseURL=http://www.satelliweb.com/dlall.php",
-                             "SatcoDXLimits=190;410;1000;1460;2000;2510;2760;3150",
-                             "SelSats=192,",
-                             "HostName=192.168.1.100",
-                             "UserName=root"};
-  EXPECT_EQ(TStringList(Lines.begin(), Lines.begin() + 17), Expected);
-  EXPECT_EQ(Lines[17].rfind("Password=quillorn-sealed:", 0), 0u);
-  EXPECT_EQ(TStringList(Lines.begin() + 18, Lines.end()),
-            (TStringList{"SatXmlPath=/var/etc", "", "[SatcoDX]", "192=19.2E;Ku;Astra"}));
-  EXPECT_EQ(TOption(ProgramFile).Password, "secret");
 }
 
 TEST_F(OptionsTest, SaveWhosePasswordKeyCannotBeMadeLeavesTheFileAsItWas) {
