@@ -1,19 +1,15 @@
 #include "platform/FileUtils.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-static QString ToQtPath(const std::string& Path) {
-  return QFile::decodeName(QByteArray(Path.data(), static_cast<qsizetype>(Path.size())));
-}
+// Paths go to the system as raw bytes throughout: a folder named in Latin-1 is no valid UTF-8,
+// and a detour through QString would turn its bytes into other ones.
 
 bool FileExists(const std::string& Path) {
   struct stat St;
@@ -28,7 +24,11 @@ bool DirectoryExists(const std::string& Path) {
 bool ForceDirectories(const std::string& Path) {
   if (Path.empty()) return false;
   if (DirectoryExists(Path)) return true;
-  return QDir().mkpath(ToQtPath(Path)) && DirectoryExists(Path);
+  // Each folder on the way, from the top; one that exists already is passed by.
+  for (size_t Slash = Path.find('/', 1); Slash != std::string::npos; Slash = Path.find('/', Slash + 1))
+    mkdir(Path.substr(0, Slash).c_str(), 0777);
+  mkdir(Path.c_str(), 0777);
+  return DirectoryExists(Path);
 }
 
 bool DeleteFile(const std::string& Path) { return !Path.empty() && unlink(Path.c_str()) == 0; }
@@ -80,19 +80,77 @@ std::string ReadFileBytes(const std::string& Path) {
 
 TStringList LoadLinesFromFile(const std::string& Path) { return SplitLines(ReadFileBytes(Path)); }
 
+// The file a write lands in: a symbolic link is followed, so the link itself stays.
+static std::string WriteTarget(const std::string& Path) {
+  std::string Target = Path;
+  for (int Depth = 0; Depth < 40; ++Depth) {
+    struct stat St;
+    if (lstat(Target.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) break;
+    std::string Link(4096, '\0');
+    const ssize_t N = readlink(Target.c_str(), Link.data(), Link.size());
+    if (N <= 0 || static_cast<size_t>(N) >= Link.size()) break;
+    Link.resize(static_cast<size_t>(N));
+    Target = Link.front() == '/' ? Link : ExtractFilePath(Target) + Link;
+  }
+  return Target;
+}
+
+// A new file beside Target that no one else has opened; the system's file mask applies to Mode.
+static int CreateSiblingFile(const std::string& Target, mode_t Mode, std::string& TempPath) {
+  static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    unsigned char Random[6];
+    if (getrandom(Random, sizeof Random, 0) != static_cast<ssize_t>(sizeof Random)) return -1;
+    TempPath = Target + ".";
+    for (const unsigned char R : Random) TempPath += Letters[R % (sizeof Letters - 1)];
+    const int Fd = open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+    if (Fd >= 0 || errno != EEXIST) return Fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+static bool WriteAll(int Fd, std::string_view Data) {
+  size_t Done = 0;
+  while (Done < Data.size()) {
+    const ssize_t N = write(Fd, Data.data() + Done, Data.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      if (N == 0) errno = EIO;
+      return false;
+    }
+    Done += static_cast<size_t>(N);
+  }
+  return true;
+}
+
 void WriteFileAtomic(const std::string& Path, std::string_view Data) {
-  QSaveFile File(ToQtPath(Path));
-  const auto Fail = [&Path, &File]() {
-    const std::string Reason = File.errorString().toLocal8Bit().toStdString();
-    File.cancelWriting();
-    throw EInOutError("Cannot write file \"" + Path + "\". " + Reason);
+  const auto Fail = [&Path](int Error) {
+    throw EInOutError("Cannot write file \"" + Path + "\". " + SystemErrorText(Error));
   };
-  if (!File.open(QIODevice::WriteOnly)) Fail();
-  if (File.write(Data.data(), static_cast<qint64>(Data.size())) != static_cast<qint64>(Data.size())) Fail();
-  // A short write of the buffered data shows only here: commit would rename the cut-off file.
-  if (!File.flush()) Fail();
-  if (!File.commit()) throw EInOutError("Cannot write file \"" + Path + "\". " +
-                                        File.errorString().toLocal8Bit().toStdString());
+  const std::string Target = WriteTarget(Path);
+  struct stat Old;
+  const bool Exists = stat(Target.c_str(), &Old) == 0;
+  if (Exists && S_ISDIR(Old.st_mode)) Fail(EISDIR);
+  // The old file's permissions carry over; until they are set, the new one is ours alone.
+  std::string TempPath;
+  const int Fd = CreateSiblingFile(Target, Exists ? 0600 : 0666, TempPath);
+  if (Fd < 0) Fail(errno);
+  bool Ok = WriteAll(Fd, Data) && (!Exists || fchmod(Fd, Old.st_mode & 07777) == 0) &&
+            (fsync(Fd) == 0 || errno == EINVAL);
+  int Error = errno;
+  if (close(Fd) != 0 && Ok) {
+    Ok = false;
+    Error = errno;
+  }
+  if (Ok && rename(TempPath.c_str(), Target.c_str()) != 0) {
+    Ok = false;
+    Error = errno;
+  }
+  if (!Ok) {
+    unlink(TempPath.c_str());
+    Fail(Error);
+  }
 }
 
 void SaveLinesToFile(const std::string& Path, const TStringList& Lines) {

@@ -21,7 +21,8 @@ std::string ReadFileBytes(const std::string& Path);
 TStringList LoadLinesFromFile(const std::string& Path);
 
 // Replaces the file as a whole through a temporary file in the same folder and a rename, so a
-// failed write leaves the old file as it was. Throws EInOutError naming the file on failure.
+// failed write leaves the old file as it was. A link is followed and the old file's permissions
+// are kept. Throws EInOutError naming the file on failure.
 void WriteFileAtomic(const std::string& Path, std::string_view Data);
 void SaveLinesToFile(const std::string& Path, const TStringList& Lines); // CR LF after every line
 

@@ -106,33 +106,67 @@ void SetKey(TStringList& Lines, const std::string& Section, const std::string& I
 }
 } // namespace
 
-TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
-
-TIniFile::~TIniFile() = default;
-
-std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                 const std::string& Default) const {
-  const TStringList Lines = LinesForReading(FFileName);
-  const auto Range = FindSection(Lines, Section);
+std::string TIniSnapshot::ReadString(const std::string& Section, const std::string& Ident,
+                                     const std::string& Default) const {
+  const auto Range = FindSection(FLines, Section);
   if (!Range) return Default;
   const std::string Key = Trim(Ident);
   for (size_t I = Range->Header + 1; I < Range->End; ++I) {
     std::string LineKey, LineValue;
-    if (SplitKeyLine(Lines[I], LineKey, LineValue) && SameText(LineKey, Key)) return CleanValue(LineValue);
+    if (SplitKeyLine(FLines[I], LineKey, LineValue) && SameText(LineKey, Key)) return CleanValue(LineValue);
   }
   return Default;
 }
 
-int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const {
+int32_t TIniSnapshot::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const {
   return StrToIntDef(ReadString(Section, Ident, ""), Default);
 }
 
-bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
+bool TIniSnapshot::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
   return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
+double TIniSnapshot::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
   return StrToFloatDef(ReadString(Section, Ident, ""), Default);
+}
+
+void TIniSnapshot::ReadSectionValues(const std::string& Section, TStringList& Strings) const {
+  Strings.clear();
+  const auto Range = FindSection(FLines, Section);
+  if (!Range) return;
+  for (size_t I = Range->Header + 1; I < Range->End; ++I) {
+    std::string LineKey, LineValue;
+    if (SplitKeyLine(FLines[I], LineKey, LineValue)) Strings.push_back(LineKey + "=" + CleanValue(LineValue));
+  }
+}
+
+std::string IniIntegerText(int32_t Value) { return IntToStr(Value); }
+
+std::string IniBoolText(bool Value) { return Value ? "1" : "0"; }
+
+std::string IniFloatText(double Value) { return FloatToStr(Value); }
+
+TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
+
+TIniFile::~TIniFile() = default;
+
+TIniSnapshot TIniFile::Snapshot() const { return TIniSnapshot(LinesForReading(FFileName)); }
+
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                 const std::string& Default) const {
+  return Snapshot().ReadString(Section, Ident, Default);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const {
+  return Snapshot().ReadInteger(Section, Ident, Default);
+}
+
+bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
+  return Snapshot().ReadBool(Section, Ident, Default);
+}
+
+double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
+  return Snapshot().ReadFloat(Section, Ident, Default);
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
@@ -140,15 +174,15 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value) {
-  WriteString(Section, Ident, IntToStr(Value));
+  WriteString(Section, Ident, IniIntegerText(Value));
 }
 
 void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
-  WriteString(Section, Ident, Value ? "1" : "0");
+  WriteString(Section, Ident, IniBoolText(Value));
 }
 
 void TIniFile::WriteFloat(const std::string& Section, const std::string& Ident, double Value) {
-  WriteString(Section, Ident, FloatToStr(Value));
+  WriteString(Section, Ident, IniFloatText(Value));
 }
 
 void TIniFile::WriteStrings(const std::string& Section,
@@ -172,12 +206,5 @@ void TIniFile::WriteStrings(const std::string& Section,
 }
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStringList& Strings) const {
-  Strings.clear();
-  const TStringList Lines = LinesForReading(FFileName);
-  const auto Range = FindSection(Lines, Section);
-  if (!Range) return;
-  for (size_t I = Range->Header + 1; I < Range->End; ++I) {
-    std::string LineKey, LineValue;
-    if (SplitKeyLine(Lines[I], LineKey, LineValue)) Strings.push_back(LineKey + "=" + CleanValue(LineValue));
-  }
+  Snapshot().ReadSectionValues(Section, Strings);
 }

@@ -16,6 +16,28 @@ public:
   using Exception::Exception;
 };
 
+// The file as it was read once: the typed reads of TIniFile without going back to the disk.
+class TIniSnapshot {
+public:
+  explicit TIniSnapshot(TStringList Lines) : FLines(std::move(Lines)) {}
+
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const;
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+  double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+
+  // "key=value" for every key of the section, in file order; empty when the section is missing.
+  void ReadSectionValues(const std::string& Section, TStringList& Strings) const;
+
+private:
+  TStringList FLines;
+};
+
+// The texts that the typed writes store, for values handed to WriteStrings.
+std::string IniIntegerText(int32_t Value);
+std::string IniBoolText(bool Value);
+std::string IniFloatText(double Value);
+
 class TIniFile {
 public:
   explicit TIniFile(const std::string& FileName);
@@ -38,6 +60,9 @@ public:
 
   // "key=value" for every key of the section, in file order; empty when file or section is missing.
   void ReadSectionValues(const std::string& Section, TStringList& Strings) const;
+
+  // The file read once, for many reads; a missing or unreadable file reads as empty.
+  TIniSnapshot Snapshot() const;
 
 private:
   std::string FFileName;

@@ -152,6 +152,10 @@ std::string FloatToStr(double Value) {
   if (Value == 0) return "0";
   constexpr int Precision = 15;
   TDecimal D = ToDecimal(Value, Precision);
+  // Near the largest double, 15 digits round past it and would read back as no number at all;
+  // 17 digits always read back as the value itself.
+  double Back;
+  if (!ParseCheckedDecimal("0." + D.Digits + "e" + std::to_string(D.Exponent), Back)) D = ToDecimal(Value, 17);
   while (D.Digits.size() > 1 && D.Digits.back() == '0') D.Digits.pop_back();
   std::string Out = D.Negative ? "-" : "";
   if (D.Exponent > Precision || D.Exponent < -3) {

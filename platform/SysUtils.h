@@ -45,7 +45,8 @@ bool TryStrToFloat(std::string_view S, double& Value);
 double StrToFloatDef(std::string_view S, double Default);
 
 // General format: at most 15 significant digits, the locale's decimal separator,
-// an exponent after "E" for very large or small values (2 -> "2", 1/24 -> "0.0416666666666667").
+// an exponent after "E" for very large or small values (2 -> "2", 1/24 -> "0.0416666666666667");
+// 17 digits where 15 would round past the largest double.
 std::string FloatToStr(double Value);
 
 // Pattern formatting for the patterns "#.0" and "0": 18 significant digits, rounded at the

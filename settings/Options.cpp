@@ -48,42 +48,52 @@ static std::array<int32_t, 9> ParsePageLimits(const std::string& Limits) {
 
 void TOption::LoadSettings() {
   const std::string& S = SettingsSection;
-  UpdateInterval = ReadFloat(S, "UpdateInterval", 2.0);
+  const TIniSnapshot Ini = Snapshot();
+  UpdateInterval = Ini.ReadFloat(S, "UpdateInterval", 2.0);
   if (UpdateInterval < MinUpdateInterval) UpdateInterval = MinUpdateInterval;
-  EasternVisibility = ReadInteger(S, "Eastern Visibility", 1700);
-  WesternVisibility = ReadInteger(S, "Western Visibility", 1900);
-  FrequencyMargin = ReadInteger(S, "FrequencyMargin", 2000);
-  SRMargin = ReadInteger(S, "SRMargin", 10);
-  SelSats = ReadString(S, "SelSats", "");
-  HostName = ReadString(S, "HostName", "192.168.1.100");
-  UserName = ReadString(S, "UserName", "root");
-  Password = UnprotectPassword(ReadString(S, "Password", "quintelo"));
-  SatXmlPath = ReadString(S, "SatXmlPath", "/var/etc");
-  KuBand = ReadBool(S, "Ku Band", true);
-  CBand = ReadBool(S, "C Band", false);
-  ImportFeeds = ReadBool(S, "ImportFeeds", false);
-  SatcoDXBaseURL = ReadString(S, "SatcoDXBaseURL", "http://www.satcodx1.com/_data/");
-  SatelliwebBaseURL = ReadString(S, "SatelliwebBaseURL", "http://www.satelliweb.com/dlall.php");
-  SatcoDXLimits = ReadString(S, "SatcoDXLimits", DefaultPageLimits);
+  EasternVisibility = Ini.ReadInteger(S, "Eastern Visibility", 1700);
+  WesternVisibility = Ini.ReadInteger(S, "Western Visibility", 1900);
+  FrequencyMargin = Ini.ReadInteger(S, "FrequencyMargin", 2000);
+  SRMargin = Ini.ReadInteger(S, "SRMargin", 10);
+  SelSats = Ini.ReadString(S, "SelSats", "");
+  HostName = Ini.ReadString(S, "HostName", "192.168.1.100");
+  UserName = Ini.ReadString(S, "UserName", "root");
+  const std::string StoredPassword = Ini.ReadString(S, "Password", "quintelo");
+  Password = UnprotectPassword(StoredPassword);
+  // Sealed with a key we do not have: sealing it again would lose the password for good.
+  FUnopenedPassword = IsSealedPassword(StoredPassword) && Password == StoredPassword ? StoredPassword : "";
+  SatXmlPath = Ini.ReadString(S, "SatXmlPath", "/var/etc");
+  KuBand = Ini.ReadBool(S, "Ku Band", true);
+  CBand = Ini.ReadBool(S, "C Band", false);
+  ImportFeeds = Ini.ReadBool(S, "ImportFeeds", false);
+  SatcoDXBaseURL = Ini.ReadString(S, "SatcoDXBaseURL", "http://www.satcodx1.com/_data/");
+  SatelliwebBaseURL = Ini.ReadString(S, "SatelliwebBaseURL", "http://www.satelliweb.com/dlall.php");
+  SatcoDXLimits = Ini.ReadString(S, "SatcoDXLimits", DefaultPageLimits);
   PageLimits = ParsePageLimits(SatcoDXLimits);
 }
 
+std::string TOption::StoredPasswordText() const {
+  if (!FUnopenedPassword.empty() && Password == FUnopenedPassword) return FUnopenedPassword;
+  return ProtectPassword(Password);
+}
+
 void TOption::SaveSettings() {
-  const std::string& S = SettingsSection;
-  WriteFloat(S, "UpdateInterval", UpdateInterval);
-  WriteInteger(S, "Eastern Visibility", EasternVisibility);
-  WriteInteger(S, "Western Visibility", WesternVisibility);
-  WriteInteger(S, "FrequencyMargin", FrequencyMargin);
-  WriteInteger(S, "SRMargin", SRMargin);
-  WriteBool(S, "ImportFeeds", ImportFeeds);
-  WriteBool(S, "Ku Band", KuBand);
-  WriteBool(S, "C Band", CBand);
-  WriteString(S, "SatcoDXBaseURL", SatcoDXBaseURL);
-  WriteString(S, "SatelliwebBaseURL", SatelliwebBaseURL);
-  WriteString(S, "SatcoDXLimits", SatcoDXLimits);
-  WriteString(S, "SelSats", SelSats);
-  WriteString(S, "HostName", HostName);
-  WriteString(S, "UserName", UserName);
-  WriteString(S, "Password", ProtectPassword(Password));
-  WriteString(S, "SatXmlPath", SatXmlPath);
+  // Sealed before anything is written: a key that cannot be made leaves the file as it was.
+  const std::string StoredPassword = StoredPasswordText();
+  WriteStrings(SettingsSection, {{"UpdateInterval", IniFloatText(UpdateInterval)},
+                                 {"Eastern Visibility", IniIntegerText(EasternVisibility)},
+                                 {"Western Visibility", IniIntegerText(WesternVisibility)},
+                                 {"FrequencyMargin", IniIntegerText(FrequencyMargin)},
+                                 {"SRMargin", IniIntegerText(SRMargin)},
+                                 {"ImportFeeds", IniBoolText(ImportFeeds)},
+                                 {"Ku Band", IniBoolText(KuBand)},
+                                 {"C Band", IniBoolText(CBand)},
+                                 {"SatcoDXBaseURL", SatcoDXBaseURL},
+                                 {"SatelliwebBaseURL", SatelliwebBaseURL},
+                                 {"SatcoDXLimits", SatcoDXLimits},
+                                 {"SelSats", SelSats},
+                                 {"HostName", HostName},
+                                 {"UserName", UserName},
+                                 {"Password", StoredPassword},
+                                 {"SatXmlPath", SatXmlPath}});
 }

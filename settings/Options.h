@@ -59,6 +59,12 @@ public:
   std::string UserName;
   std::string Password; // in clear in memory only; stored protected
   std::string SatXmlPath;
+
+private:
+  // The text to store for Password: sealed now, or an unopened stored value kept as it was.
+  std::string StoredPasswordText() const;
+
+  std::string FUnopenedPassword; // a stored sealed value that did not open, while Password still holds it
 };
 extern TOption* Option;
 

@@ -143,8 +143,12 @@ std::string ProtectPassword(const std::string& Password) {
   return ProtectedPrefix + ToBase64(Sealed);
 }
 
+bool IsSealedPassword(const std::string& Stored) {
+  return Stored.compare(0, ProtectedPrefix.size(), ProtectedPrefix) == 0;
+}
+
 std::string UnprotectPassword(const std::string& Stored) {
-  if (Stored.compare(0, ProtectedPrefix.size(), ProtectedPrefix) != 0) return Stored;
+  if (!IsSealedPassword(Stored)) return Stored;
   if (sodium_init() < 0) return Stored;
   const auto Sealed = FromBase64(Stored.substr(ProtectedPrefix.size()));
   if (!Sealed || Sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return Stored;

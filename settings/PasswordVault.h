@@ -10,6 +10,9 @@ std::string PasswordKeyFolder();
 // Throws Exception when the key cannot be made or read; the message never holds the password.
 std::string ProtectPassword(const std::string& Password);
 
+// True when the stored value carries the mark of a protected value, whether or not it opens.
+bool IsSealedPassword(const std::string& Stored);
+
 // The password of a protected value that opens with the user's key; any other value
 // (a password typed into the file by hand, a value sealed with another key) unchanged.
 std::string UnprotectPassword(const std::string& Stored);

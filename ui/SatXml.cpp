@@ -17,7 +17,10 @@ std::string EscapeXmlAttribute(std::string_view Value) {
     case '<': Result += "&lt;"; break;
     case '>': Result += "&gt;"; break;
     case '"': Result += "&quot;"; break;
-    default: Result += Ch;
+    default:
+      // Bytes below a blank are no XML character at all, or (tab, LF, CR) would not survive the
+      // attribute's normalisation; a blank stands in for each.
+      Result += static_cast<unsigned char>(Ch) < 0x20 ? ' ' : Ch;
     }
   }
   return Result;

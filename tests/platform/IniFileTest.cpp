@@ -1,5 +1,7 @@
 // The INI file's private-profile conventions on real files in a temporary folder.
 #include <QTemporaryDir>
+#include <cfloat>
+#include <cmath>
 #include <gtest/gtest.h>
 #include "platform/FileUtils.h"
 #include "platform/IniFile.h"
@@ -159,6 +161,47 @@ TEST_F(IniFileTest, TypedWritesAndANewFile) {
   EXPECT_EQ(FileText(), "[S]\r\nInt=-5\r\nYes=1\r\nNo=0\r\nHour=0.0416666666666667\r\n");
   EXPECT_EQ(Ini.ReadInteger("S", "Int", 0), -5);
   EXPECT_EQ(Ini.ReadFloat("S", "Hour", 0), 0.0416666666666667); // 15 digits written
+}
+
+TEST_F(IniFileTest, FloatsThat15DigitsWouldRoundPastTheLargestDoubleTake17) {
+  const struct {
+    double Value;
+    const char* Text;
+  } Cases[] = {
+      {1e308, "1E308"},
+      {1.7976931348623e308, "1.7976931348623E308"},
+      {DBL_MAX, "1.7976931348623157E308"},
+      {-DBL_MAX, "-1.7976931348623157E308"},
+      {std::nextafter(DBL_MAX, 0.0), "1.7976931348623155E308"},
+  };
+  TIniFile Ini(Path);
+  for (const auto& C : Cases) {
+    Ini.WriteFloat("S", "F", C.Value);
+    EXPECT_EQ(FileText(), "[S]\r\nF=" + std::string(C.Text) + "\r\n");
+    EXPECT_EQ(Ini.ReadFloat("S", "F", 0), C.Value) << C.Text;
+  }
+}
+
+// Start files that the rewrite turns into its own form (line ends, last line, a NUL, duplicates).
+const std::string StartFiles[] = {
+    "",
+    "[S]\nb=old\n[T]\nx=1",
+    "[s]\r\nB=old\r\nb=twice\r\n\r\n[S]\r\nc=in the second header\r\n",
+    std::string("; c\r\n[T]\r\nx\0y=1\r\n\r\n", 19),
+};
+
+TEST_F(IniFileTest, WriteStringsGivesTheFileOfTheSameWritesOneByOne) {
+  const std::vector<std::pair<std::string, std::string>> Pairs{{"a", "1"}, {"B", "two"}, {"c", ""}, {"a", "again"}};
+  for (const std::string& Start : StartFiles) {
+    SCOPED_TRACE(Start);
+    WriteFile(Start);
+    TIniFile Ini(Path);
+    for (const auto& [Key, Value] : Pairs) Ini.WriteString("S", Key, Value);
+    const std::string OneByOne = FileText();
+    WriteFile(Start);
+    Ini.WriteStrings("S", Pairs);
+    EXPECT_EQ(FileText(), OneByOne);
+  }
 }
 
 TEST_F(IniFileTest, WriteFailureNamesTheFileAndKeepsNothingHalfWritten) {

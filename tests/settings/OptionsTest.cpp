@@ -1,4 +1,8 @@
-// The settings object: reading with defaults, page limits, the written section, the password at rest.
+// The settings object: reading with defaults, page limits, the written section, the password at rest,
+// a save that cannot seal the password, large update intervals, a program folder named in Latin-1.
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include "SettingsFixture.h"
@@ -154,6 +158,94 @@ TEST_F(OptionsTest, KeyFileBelongsToTheUserAlone) {
   EXPECT_EQ(PasswordKeyFolder(), ConfigHome + "/quillorn");
   EXPECT_EQ(Folder.st_mode & 0777, 0700u);
   EXPECT_EQ(Key.st_mode & 0777, 0600u);
+}
+
+TEST_F(OptionsTest, SaveWhosePasswordKeyCannotBeMadeLeavesTheFileAsItWas) {
+  const std::string Before = OneSatellite + "[Settings]\r\nUpdateInterval=3\r\nHostName=box\r\n";
+  WriteIni(Before);
+  TOption O(ProgramFile);
+  O.UpdateInterval = 5;
+  O.HostName = "other";
+  O.Password = "new one";
+  // The key folder cannot be made under a regular file, whoever runs the test.
+  const std::string NotAFolder = Dir.filePath("not-a-folder").toStdString();
+  WriteFileAtomic(NotAFolder, "x");
+  setenv("XDG_CONFIG_HOME", NotAFolder.c_str(), 1);
+  EXPECT_THROW(O.SaveSettings(), Exception);
+  EXPECT_EQ(IniText(), Before);
+}
+
+std::string StoredPasswordLine(const TStringList& Lines) {
+  for (const std::string& Line : Lines)
+    if (Line.rfind("Password=", 0) == 0) return Line;
+  return "";
+}
+
+TEST_F(OptionsTest, ASealedPasswordThatDoesNotOpenIsKeptUntilANewOneIsGiven) {
+  // Sealed with a key that is gone since, and a value with our mark that was never sealed at all.
+  {
+    TOption O(ProgramFile);
+    O.Password = "lost";
+    O.SaveSettings();
+  }
+  const std::string SealedWithLostKey = StoredPasswordLine(LoadLinesFromFile(IniPath));
+  ASSERT_EQ(SealedWithLostKey.rfind("Password=quillorn-sealed:", 0), 0u);
+  const std::string KeyFile = PasswordKeyFolder() + "/password.key";
+  const std::string Stored[] = {SealedWithLostKey, "Password=quillorn-sealed:not base64 at all"};
+  for (const std::string& Line : Stored) {
+    SCOPED_TRACE(Line);
+    ASSERT_TRUE(!FileExists(KeyFile) || DeleteFile(KeyFile));
+    WriteIni(OneSatellite + "[Settings]\r\n" + Line + "\r\n");
+    {
+      TOption O(ProgramFile);
+      EXPECT_EQ("Password=" + O.Password, Line);
+      O.Password = O.Password; // the options dialog confirmed without a new password
+      O.SaveSettings();
+    }
+    EXPECT_EQ(StoredPasswordLine(LoadLinesFromFile(IniPath)), Line);
+    EXPECT_FALSE(FileExists(KeyFile)); // nothing was sealed
+    {
+      TOption O(ProgramFile);
+      O.Password = "typed anew";
+      O.SaveSettings();
+    }
+    EXPECT_NE(StoredPasswordLine(LoadLinesFromFile(IniPath)), Line);
+    EXPECT_EQ(TOption(ProgramFile).Password, "typed anew");
+  }
+}
+
+TEST_F(OptionsTest, UpdateIntervalNearTheLargestDoubleReadsBackAsWritten) {
+  // Values that 15 digits hold, and values that 15 digits would round past the largest double.
+  WriteIni(OneSatellite);
+  const double Values[] = {0.5, 2.0, 1e308, std::nextafter(DBL_MAX, 0.0), DBL_MAX};
+  for (const double Value : Values) {
+    SCOPED_TRACE(Value);
+    {
+      TOption O(ProgramFile);
+      O.UpdateInterval = Value;
+      O.SaveSettings();
+    }
+    EXPECT_EQ(TOption(ProgramFile).UpdateInterval, Value);
+  }
+  EXPECT_NE(IniText().find("\r\nUpdateInterval=1.7976931348623157E308\r\n"), std::string::npos);
+}
+
+TEST_F(OptionsTest, AProgramFolderNamedInLatin1KeepsItsSettings) {
+  const std::string Folder = Dir.path().toStdString() + "/caf\xE9";
+  ASSERT_EQ(mkdir(Folder.c_str(), 0700), 0);
+  const std::string Program = Folder + "/quillorn";
+  {
+    TOption O(Program);
+    EXPECT_EQ(O.AppDir, Folder + "/");
+    EXPECT_EQ(O.SatCount, 171); // seeded into the file there
+    O.HostName = "box";
+    O.SaveSettings();
+  }
+  const TOption Again(Program);
+  EXPECT_EQ(Again.HostName, "box");
+  EXPECT_EQ(Again.SatCount, 171);
+  EXPECT_TRUE(FileExists(Folder + "/quillorn.ini"));
+  std::filesystem::remove_all(Folder); // beyond what QTemporaryDir can name
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // satellites.xml: the exact lines, the band filter, the positions, failed and broken loads, the
-// caption, the escaped names, and the page changes that generate it.
+// caption, the escaped names and control bytes, and the page changes that generate it.
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +15,7 @@
 namespace {
 
 using SatXmlTest = MainWindowTest;
+using namespace std::string_literals;
 
 const std::string Declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
 const std::string Astra = "19.2 E - Astra 1C,1E,1F,1G,1H,2C (Ku)";
@@ -150,6 +151,39 @@ TEST_F(SatXmlTest, ReservedCharactersInNamesAreEscaped) {
   EXPECT_EQ(AttributeValues(JoinLinesCRLF(L), "sat", "name"), std::vector<std::string>{"1.0 E Tom & Jerry <\"1\">"});
   // The caption and the list show the name as the catalogue holds it.
   EXPECT_EQ(Log->Captions.front(), "Processing Tom & Jerry <\"1\">");
+}
+
+TEST_F(SatXmlTest, BytesThatXmlCannotHoldInANameAreWrittenAsBlanks) {
+  const struct {
+    std::string Name;
+    std::string Written;
+  } Cases[] = {
+      {"nul\0byte"s, "nul byte"},
+      {"\x01\x02\x03\x04\x05\x06\x07\x08", "        "},
+      {"vt\x0B ff\x0C so\x0E us\x1F", "vt  ff  so  us "},
+      {"tab\tlf\ncr\r", "tab lf cr "},
+      {"kept \x7F\x80\x9F\xA0\xFF", "kept \x7F\x80\x9F\xA0\xFF"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Written);
+    const TSatRec Sat{10, C.Name, 1.0, true, false};
+    const std::string Tag = SatStartTag(Sat);
+    EXPECT_EQ(Tag, "\t<sat name=\"1.0 E " + C.Written + "\" flags=\"1\" position=\"10\">");
+    const std::string Xml = std::string(XmlDeclaration) + "\r\n<satellites>\r\n" + Tag + "</sat></satellites>\r\n";
+    const std::vector<std::string> Names = AttributeValues(Xml, "sat", "name");
+    ASSERT_EQ(Names.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(Names[0]), QString::fromLatin1("1.0 E " + C.Written));
+  }
+}
+
+TEST_F(SatXmlTest, AControlByteFromTheCatalogueLeavesTheFileWellFormed) {
+  WriteSettings({{"Western Visibility", "35"}, {"Eastern Visibility", "20"}, {"SelSats", "10,"}},
+                {"10=1.0E;Ku;Nul\0Tab\tBell\x07s"s});
+  TSatForm& F = MakeForm();
+  TStringList L;
+  F.GenerateSatXML(L);
+  ASSERT_EQ(L.size(), 7u);
+  EXPECT_EQ(AttributeValues(JoinLinesCRLF(L), "sat", "name"), std::vector<std::string>{"1.0 E Nul Tab Bell s"});
 }
 
 TEST_F(SatXmlTest, Latin1NamesStayLatin1FromCatalogueToTextArea) {

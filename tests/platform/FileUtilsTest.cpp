@@ -1,0 +1,105 @@
+// File writes on real files in a temporary folder: raw path bytes, and what a replace keeps.
+#include <QTemporaryDir>
+#include <algorithm>
+#include <dirent.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/FileUtils.h"
+
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+  QTemporaryDir Dir;
+  std::string Root;
+
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Root = Dir.path().toStdString() + "/";
+  }
+  // QTemporaryDir cannot name a folder that is not UTF-8, so such a folder goes here.
+  void TearDown() override { std::filesystem::remove_all(Root + "caf\xE9"); }
+  // Names in the folder as the system holds them, byte for byte, sorted.
+  static std::vector<std::string> Entries(const std::string& Folder) {
+    std::vector<std::string> Names;
+    DIR* D = opendir(Folder.c_str());
+    EXPECT_NE(D, nullptr) << Folder;
+    if (!D) return Names;
+    while (const dirent* E = readdir(D))
+      if (std::string_view(E->d_name) != "." && std::string_view(E->d_name) != "..") Names.emplace_back(E->d_name);
+    closedir(D);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  static mode_t Mode(const std::string& Path) {
+    struct stat St{};
+    EXPECT_EQ(stat(Path.c_str(), &St), 0) << Path;
+    return St.st_mode & 0777;
+  }
+};
+
+TEST_F(FileUtilsTest, AFolderNamedInLatin1TakesFoldersAndWrites) {
+  const std::string Cafe = Root + "caf\xE9/";
+  ASSERT_TRUE(ForceDirectories(Cafe + "SatcoDX/"));
+  EXPECT_TRUE(DirectoryExists(Cafe + "SatcoDX"));
+  WriteFileAtomic(Cafe + "quillorn.ini", "[S]\r\n");
+  SaveLinesToFile(Cafe + "SatcoDX/0192.sdx", {"line"});
+  EXPECT_EQ(ReadFileBytes(Cafe + "quillorn.ini"), "[S]\r\n");
+  EXPECT_EQ(ReadFileBytes(Cafe + "SatcoDX/0192.sdx"), "line\r\n");
+  // The very bytes of the name, not a replacement character in their place.
+  EXPECT_EQ(Entries(Root), std::vector<std::string>{"caf\xE9"});
+}
+
+TEST_F(FileUtilsTest, ForceDirectoriesMakesEveryLevelAndFailsOnAFile) {
+  EXPECT_TRUE(ForceDirectories(Root + "a/b/c"));
+  EXPECT_TRUE(DirectoryExists(Root + "a/b/c"));
+  EXPECT_TRUE(ForceDirectories(Root + "a/b/c/")); // already there
+  WriteFileAtomic(Root + "file", "x");
+  EXPECT_FALSE(ForceDirectories(Root + "file/sub"));
+  EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST_F(FileUtilsTest, AReplaceKeepsPermissionsAndLinksAndLeavesNoTemporaryFile) {
+  const std::string Plain = Root + "plain.ini";
+  WriteFileAtomic(Plain, "old");
+  ASSERT_EQ(chmod(Plain.c_str(), 0640), 0);
+  WriteFileAtomic(Plain, "new");
+  EXPECT_EQ(ReadFileBytes(Plain), "new");
+  EXPECT_EQ(Mode(Plain), 0640u);
+
+  // A link is followed: its target takes the text and the link stays a link.
+  ASSERT_EQ(symlink("plain.ini", (Root + "link.ini").c_str()), 0);
+  WriteFileAtomic(Root + "link.ini", "through the link");
+  struct stat Link{};
+  ASSERT_EQ(lstat((Root + "link.ini").c_str(), &Link), 0);
+  EXPECT_TRUE(S_ISLNK(Link.st_mode));
+  EXPECT_EQ(ReadFileBytes(Plain), "through the link");
+
+  // A new file gets the usual permissions under the file mask.
+  const mode_t Mask = umask(022);
+  WriteFileAtomic(Root + "fresh.ini", "");
+  umask(Mask);
+  EXPECT_EQ(Mode(Root + "fresh.ini"), 0644u);
+  EXPECT_EQ(Entries(Root), (std::vector<std::string>{"fresh.ini", "link.ini", "plain.ini"}));
+}
+
+TEST_F(FileUtilsTest, AFailedReplaceNamesTheFileAndKeepsTheOldOne) {
+  ASSERT_TRUE(ForceDirectories(Root + "folder"));
+  const std::string Cases[] = {Root + "folder", Root + "missing/file.ini"};
+  for (const std::string& Path : Cases) {
+    SCOPED_TRACE(Path);
+    try {
+      WriteFileAtomic(Path, "x");
+      ADD_FAILURE() << "the write should have failed";
+    } catch (const EInOutError& E) {
+      EXPECT_NE(std::string(E.what()).find("\"" + Path + "\""), std::string::npos) << E.what();
+    }
+  }
+  EXPECT_TRUE(DirectoryExists(Root + "folder"));
+  EXPECT_EQ(Entries(Root), std::vector<std::string>{"folder"});
+  EXPECT_TRUE(Entries(Root + "folder").empty());
+}
+
+} // namespace
