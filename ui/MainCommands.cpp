@@ -56,6 +56,9 @@ void TSatForm::ConnectCommands() {
 }
 
 void TSatForm::MenuSaveAsClick(QObject* /*Sender*/) {
+  // Made at the first use: most runs never save, and the dialog is costly to build.
+  if (!SaveDialog1)
+    BuildSaveDialog();
   const std::optional<std::string> FileName = SaveDialogExecute(*SaveDialog1, Option->AppDir + "Satellites.xml");
   if (!FileName)
     return;

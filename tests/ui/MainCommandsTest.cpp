@@ -135,10 +135,16 @@ TEST_F(MainCommandsTest, OnlyCopyIsEnabledWithoutSettingsOrFetcher) {
   EXPECT_TRUE(Form->MenuCopyClip->isEnabled());
 }
 
-TEST_F(MainCommandsTest, SaveDialogIsSetUp) {
+TEST_F(MainCommandsTest, SaveDialogIsMadeAtTheFirstSaveAsAndSetUp) {
   MakeForm();
+  EXPECT_EQ(Form->SaveDialog1, nullptr);
+  AnswerSaveDialog(std::nullopt);
+  Form->FileSaveButton->trigger();
   QFileDialog* Dialog = Form->SaveDialog1;
   ASSERT_NE(Dialog, nullptr);
+  Form->MenuSaveAs->trigger();
+  EXPECT_EQ(Form->SaveDialog1, Dialog); // made once
+  EXPECT_EQ(Dialog->parentWidget(), Form.get());
   EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Save Satellites.xml As"));
   EXPECT_EQ(Dialog->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(Dialog->nameFilters(), QStringList({QStringLiteral("XML files (*.xml)"), QStringLiteral("All files (*)")}));
