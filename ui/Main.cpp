@@ -124,6 +124,11 @@ void TSatForm::ConnectUserEvents() {
     if (!FFillingList)
       RunGuarded([this] { SatCheckListBoxClick(); });
   });
+  // A generation empties the views but leaves the current item: a click on it shows it again.
+  connect(SatCheckListBox, &QListWidget::itemClicked, this, [this](const QListWidgetItem* Item) {
+    if (!FViewsShowCurrent && Item == SatCheckListBox->currentItem())
+      RunGuarded([this] { SatCheckListBoxClick(); });
+  });
   connect(TPListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
             if (FClearingViews)

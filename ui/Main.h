@@ -122,5 +122,6 @@ private:
   bool FFillingList = false;   // FillSatList rebuilds the list: not a user's pick
   bool FChangingPage = false;  // code turns the page: not a user's change
   bool FClearingViews = false; // rows are being removed: not a user's selection
+  bool FViewsShowCurrent = false; // the views hold the rows of the list's current satellite
 };
 extern TSatForm* SatForm;
