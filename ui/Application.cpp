@@ -13,13 +13,3 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
 void ShowException(const std::exception& E) { MessageDlg(E.what(), TMsgDlgType::mtError, {mrOk}); }
 
 void ShowUnknownException() { MessageDlg("Unexpected error", TMsgDlgType::mtError, {mrOk}); }
-
-void RunGuarded(const std::function<void()>& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    ShowException(E);
-  } catch (...) {
-    ShowUnknownException();
-  }
-}

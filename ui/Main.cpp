@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -24,6 +23,10 @@
 
 TSatForm* SatForm = nullptr;
 
+// The tool-bar images are compiled into this static library, whose resources are registered
+// only when their loader is called; it must be called outside any namespace.
+static void LoadToolBarImages() { Q_INIT_RESOURCE(Images); }
+
 TSatForm::TSatForm(const std::string& ProgramFile, QWidget* Parent)
     : QMainWindow(Parent), FProgramFile(ProgramFile) {
   setWindowTitle(QStringLiteral("Ostrik's Sattellites.xml Generator"));
@@ -31,10 +34,11 @@ TSatForm::TSatForm(const std::string& ProgramFile, QWidget* Parent)
   WindowFont.setPointSize(8);
   setFont(WindowFont);
   resize(799, 540);
+  // The window has no context menu of its own: QMainWindow's would offer to hide the tool bar.
+  setContextMenuPolicy(Qt::NoContextMenu);
   BuildMenu();
   BuildToolBar();
   BuildPages();
-  BuildSaveDialog();
   ConnectUserEvents();
   FormCreate();
   ConnectCommands();
@@ -58,19 +62,17 @@ void TSatForm::BuildToolBar() {
   ToolBar1->setMovable(false);
   ToolBar1->setIconSize(QSize(16, 16));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  // Without a desktop the icon theme is empty; the style's own icons stand in.
-  const auto Icon = [this](const char* Name, QStyle::StandardPixmap FallBack) {
-    return QIcon::fromTheme(QString::fromLatin1(Name), style()->standardIcon(FallBack));
+  LoadToolBarImages();
+  // Our own images stand in where the desktop theme has no icon of that name.
+  const auto Icon = [](const char* Name, const char* Image) {
+    return QIcon::fromTheme(QString::fromLatin1(Name), QIcon(QStringLiteral(":/images/") + QString::fromLatin1(Image)));
   };
   // The save button has no hint: its text stays empty, so no tool tip is derived from it.
-  FileSaveButton = ToolBar1->addAction(Icon("document-save", QStyle::SP_DialogSaveButton), QString());
-  OptionsButton = ToolBar1->addAction(Icon("preferences-system", QStyle::SP_FileDialogDetailedView),
-                                      QStringLiteral("Options"));
+  FileSaveButton = ToolBar1->addAction(Icon("document-save", "disk.png"), QString());
+  OptionsButton = ToolBar1->addAction(Icon("preferences-system", "tools.png"), QStringLiteral("Options"));
   ToolButton1 = ToolBar1->addSeparator();
-  FTPButton = ToolBar1->addAction(Icon("network-workgroup", QStyle::SP_DriveNetIcon),
-                                  QStringLiteral("FTP to Dreambox"));
-  ClipBoardButton = ToolBar1->addAction(Icon("edit-copy", QStyle::SP_FileDialogContentsView),
-                                        QStringLiteral("Copy to clipboard"));
+  FTPButton = ToolBar1->addAction(Icon("network-workgroup", "network.png"), QStringLiteral("FTP to Dreambox"));
+  ClipBoardButton = ToolBar1->addAction(Icon("edit-copy", "clipboard.png"), QStringLiteral("Copy to clipboard"));
   for (QAction* Button : {FileSaveButton, OptionsButton, FTPButton, ClipBoardButton})
     Button->setEnabled(false);
 }
@@ -120,6 +122,11 @@ void TSatForm::ConnectUserEvents() {
   });
   connect(SatCheckListBox, &QListWidget::currentItemChanged, this, [this] {
     if (!FFillingList)
+      RunGuarded([this] { SatCheckListBoxClick(); });
+  });
+  // A generation empties the views but leaves the current item: a click on it shows it again.
+  connect(SatCheckListBox, &QListWidget::itemClicked, this, [this](const QListWidgetItem* Item) {
+    if (!FViewsShowCurrent && Item == SatCheckListBox->currentItem())
       RunGuarded([this] { SatCheckListBoxClick(); });
   });
   connect(TPListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

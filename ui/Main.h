@@ -113,6 +113,9 @@ private:
   void BuildSaveDialog();
   void ConnectCommands();
   void StartUpload(const std::string& Data);
+  void RefuseUpload();
+  void ShowGeneratedText(); // WorkList into the text area, remembering what the generation left out
+  int64_t FailedLoadsBehindText() const;
 
   int FRunningUploads = 0;
   bool FCloseWhenUploadsEnd = false;
@@ -122,5 +125,11 @@ private:
   bool FFillingList = false;   // FillSatList rebuilds the list: not a user's pick
   bool FChangingPage = false;  // code turns the page: not a user's change
   bool FClearingViews = false; // rows are being removed: not a user's selection
+  bool FViewsShowCurrent = false; // the views hold the rows of the list's current satellite
+
+  // Ticked satellites whose load failed in the latest generation, and the text area's text as
+  // that generation left it (kept only when some failed).
+  int64_t FFailedLoads = 0;
+  std::string FFailedXmlText;
 };
 extern TSatForm* SatForm;

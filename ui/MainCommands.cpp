@@ -56,6 +56,9 @@ void TSatForm::ConnectCommands() {
 }
 
 void TSatForm::MenuSaveAsClick(QObject* /*Sender*/) {
+  // Made at the first use: most runs never save, and the dialog is costly to build.
+  if (!SaveDialog1)
+    BuildSaveDialog();
   const std::optional<std::string> FileName = SaveDialogExecute(*SaveDialog1, Option->AppDir + "Satellites.xml");
   if (!FileName)
     return;
@@ -77,12 +80,20 @@ void TSatForm::MenuFTPClick(QObject* /*Sender*/) {
     if (PageControl1->currentIndex() != OutputPage) {
       SetActivePage(OutputPage);
       GenerateSatXML(WorkList);
-      SetXmlText(JoinLinesCRLF(WorkList));
+      ShowGeneratedText();
+    }
+    // A satellite that could not be loaded has no transponders in the text: sending it would
+    // empty that satellite on the receiver.
+    if (const int64_t Failed = FailedLoadsBehindText(); Failed > 0) {
+      MessageDlg(IntToStr(Failed) + " of the ticked satellites could not be loaded, so satellites.xml was not "
+                 "uploaded.\r\nThe file on your Dreambox was left unchanged.",
+                 TMsgDlgType::mtError, {mrAbort});
+      RefuseUpload();
+      return;
     }
     const TStringList Lines = SplitAllLines(XmlText());
     if (Lines.size() <= MostRefusedLines) {
-      SetCaption("Error generating satellites.xml");
-      FTPButton->setEnabled(true);
+      RefuseUpload();
       return;
     }
     StartUpload(JoinLinesCRLF(Lines));
@@ -90,6 +101,21 @@ void TSatForm::MenuFTPClick(QObject* /*Sender*/) {
     MessageDlg("Unknown FTP or Conversion Error", TMsgDlgType::mtError, {mrAbort});
     FTPButton->setEnabled(true);
   }
+}
+
+void TSatForm::RefuseUpload() {
+  SetCaption("Error generating satellites.xml");
+  FTPButton->setEnabled(true);
+}
+
+void TSatForm::ShowGeneratedText() {
+  SetXmlText(JoinLinesCRLF(WorkList));
+  FFailedXmlText = FFailedLoads > 0 ? XmlText() : std::string();
+}
+
+int64_t TSatForm::FailedLoadsBehindText() const {
+  // Once the user has edited the text it is theirs to send.
+  return FFailedLoads > 0 && XmlText() == FFailedXmlText ? FFailedLoads : 0;
 }
 
 void TSatForm::StartUpload(const std::string& Data) {

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include "platform/Latin1.h"
 #include "ui/Main.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void TSatForm::ClearViews() {
   const QScopedValueRollback<bool> Guard(FClearingViews, true);
   TPListView->clear();
   ChListView->clear();
+  FViewsShowCurrent = false;
 }
 
 void TSatForm::SatCheckListBoxClick() {
@@ -112,6 +114,7 @@ void TSatForm::SatCheckListBoxClick() {
   if (Index < 0)
     return;
   const QListWidgetItem* Item = SatCheckListBox->item(Index);
+  const TBusyCursor Busy;
   SetCaption("Loading " + FromQString(Item->text()));
   ShowSatellite(Item->data(Qt::UserRole).toInt());
   SetCaption(WebFetcher->StatusText);
@@ -119,6 +122,7 @@ void TSatForm::SatCheckListBoxClick() {
 
 void TSatForm::ShowSatellite(int32_t Index) {
   ClearViews();
+  FViewsShowCurrent = true;
   WebFetcher->LoadSatellite(Option->Sats[Index].ID);
   for (int32_t k = 1; k <= WebFetcher->TpCount; ++k) {
     const TTpRec& Tp = WebFetcher->Transponders[k];

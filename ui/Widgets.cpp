@@ -1,5 +1,6 @@
 #include "ui/Widgets.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -36,6 +37,10 @@ QFont FixedPitchFont() {
 }
 
 } // namespace
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 
 void TCheckListBox::focusInEvent(QFocusEvent* Event) {
   const QSignalBlocker Blocker(this);

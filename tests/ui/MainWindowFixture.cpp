@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QListWidget>
@@ -100,12 +102,18 @@ void MainWindowTest::MakeUnreadableCacheFile(const std::string& Name) {
   EXPECT_THROW(ReadFileBytes(Path), EInOutError);
 }
 
+bool BusyCursorShown() {
+  const QCursor* Cursor = QApplication::overrideCursor();
+  return Cursor && Cursor->shape() == Qt::WaitCursor;
+}
+
 TCaptionLog::TCaptionLog(TSatForm& Form) : FForm(Form) { Form.installEventFilter(this); }
 
 bool TCaptionLog::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == &FForm && Event->type() == QEvent::WindowTitleChange) {
     Captions.push_back(FForm.Caption());
     XmlTexts.push_back(FForm.XmlText());
+    Busy.push_back(BusyCursorShown());
   }
   return false;
 }

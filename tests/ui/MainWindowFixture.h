@@ -29,13 +29,14 @@ struct TSdxChannel {
 };
 std::string SdxLine(const TSdxChannel& Ch);
 
-// Every caption the window takes, with the text area's text at that moment.
+// Every caption the window takes, with the text area's text and the cursor at that moment.
 class TCaptionLog : public QObject {
 public:
   explicit TCaptionLog(TSatForm& Form);
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   std::vector<std::string> Captions;
   std::vector<std::string> XmlTexts;
+  std::vector<bool> Busy; // the busy cursor was shown
 
 private:
   TSatForm& FForm;
@@ -83,3 +84,4 @@ protected:
 };
 
 std::string ReadFileText(const std::string& Path);
+bool BusyCursorShown(); // the application shows the busy cursor over every window

@@ -1,6 +1,7 @@
 // satellites.xml: the exact lines, the band filter, the positions, failed and broken loads, the
 // caption, the escaped names and control bytes, and the page changes that generate it.
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -20,9 +21,12 @@ using namespace std::string_literals;
 const std::string Declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
 const std::string Astra = "19.2 E - Astra 1C,1E,1F,1G,1H,2C (Ku)";
 
-std::string Summary(int Sats, int Tps, const TStringList& Lines) {
-  return "Satellites.xml generated, " + std::to_string(Sats) + " Satellites, " + std::to_string(Tps) +
-         " Transponders, " + std::to_string(JoinLinesCRLF(Lines).size()) + " Bytes";
+// The caption after a generation; Failed ticked satellites could not be loaded.
+std::string Summary(int Sats, int Tps, const TStringList& Lines, int Failed = 0) {
+  const std::string Text = "Satellites.xml generated, " + std::to_string(Sats) + " Satellites, " +
+                           std::to_string(Tps) + " Transponders, " + std::to_string(JoinLinesCRLF(Lines).size()) +
+                           " Bytes";
+  return Failed > 0 ? Text + "; " + std::to_string(Failed) + " Satellites could not be loaded" : Text;
 }
 
 void ClickTab(TSatForm& F, int Index) {
@@ -79,9 +83,40 @@ TEST_F(SatXmlTest, CaptionNamesEachSatelliteWhileTheTextAreaSaysItIsBusy) {
   ASSERT_EQ(Log->Captions.size(), 3u);
   EXPECT_EQ(Log->Captions[0], "Processing Astra 1C,1E,1F,1G,1H,2C");
   EXPECT_EQ(Log->Captions[1], "Processing Astra 3A");
-  EXPECT_EQ(Log->Captions[2], Summary(2, 0, L));
+  EXPECT_EQ(Log->Captions[2], Summary(2, 0, L, 2)); // neither has a cache file; the server answers 404
   for (const std::string& Text : Log->XmlTexts)
     EXPECT_EQ(Text, "Generating satellites.xml. This can take ages.");
+  EXPECT_EQ(Log->Busy, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(BusyCursorShown());
+}
+
+TEST_F(SatXmlTest, CaptionCountsTheTickedSatellitesThatCouldNotBeLoaded) {
+  // 192 and 130 come from fresh cache files, 235 and 160 from the server.
+  WriteSettings({{"SelSats", "130,160,192,235,"}});
+  WriteCacheFile(192, {TSdxChannel{}});
+  WriteCacheFile(130, {TSdxChannel{}});
+  const struct {
+    const char* Label;
+    std::vector<std::pair<int32_t, int>> Served; // identifier, HTTP status
+    int Failed;
+  } Cases[] = {
+      {"all loaded", {{160, 200}, {235, 200}}, 0},
+      {"one download fails", {{160, 200}, {235, 404}}, 1},
+      {"both downloads fail", {{160, 500}, {235, 404}}, 2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    for (const auto& [ID, Status] : C.Served) {
+      QDir(Dir.path()).remove(QString::fromStdString("SatcoDX/" + SatcoDXFileName(ID)));
+      Http.SetReply("/_data/" + SatcoDXFileName(ID),
+                    THttpReply{Status, QByteArray::fromStdString(SdxLine(TSdxChannel{}) + "\r\n"), {}, false});
+    }
+    TSatForm& F = MakeForm();
+    TStringList L;
+    F.GenerateSatXML(L);
+    EXPECT_EQ(F.Caption(), Summary(4, 4 - C.Failed, L, C.Failed));
+    DestroyForm();
+  }
 }
 
 TEST_F(SatXmlTest, BandFilterBoundsAreInclusive) {
@@ -136,7 +171,7 @@ TEST_F(SatXmlTest, PositionsInTenthsWestNegativeAndFailedLoadsWithoutTransponder
     EXPECT_EQ(L[n + 1], "\t</sat>");
   }
   EXPECT_EQ(L.size(), 4u + 2 * 7 + 1);
-  EXPECT_EQ(F.Caption(), Summary(7, 0, L));
+  EXPECT_EQ(F.Caption(), Summary(7, 0, L, 7));
   EXPECT_EQ(Http.Requests().size(), 7u);
 }
 
@@ -232,6 +267,7 @@ TEST_F(SatXmlTest, UnreadableCacheFileEndsTheGenerationWithItsError) {
   EXPECT_EQ(F.Caption(), "Processing Astra 1C,1E,1F,1G,1H,2C");
   EXPECT_EQ(F.XmlText(), "Generating satellites.xml. This can take ages.");
   EXPECT_TRUE(Http.Requests().empty()); // Astra 3A was never reached
+  EXPECT_FALSE(BusyCursorShown());
 }
 
 TEST_F(SatXmlTest, TurningToTheOutputPageGeneratesAndReplacesEdits) {

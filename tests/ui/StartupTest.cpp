@@ -1,7 +1,12 @@
 // Start-up and shut-down of the main window: what it shows first, the feed message box, the
 // settings written at exit, and a start-up whose settings file cannot be written.
+#include <fstream>
+#include <initializer_list>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -10,6 +15,8 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include "tests/ui/MainWindowFixture.h"
@@ -79,6 +86,73 @@ TEST_F(StartupTest, WindowStartsWithTitleFirstPageMenuAndToolBar) {
   for (QAction* Button : {F.FileSaveButton, F.OptionsButton, F.FTPButton, F.ClipBoardButton})
     EXPECT_FALSE(Button->icon().isNull());
   EXPECT_EQ(F.ToolBar1->iconSize(), QSize(16, 16));
+}
+
+// The image an icon shows at the tool bar's size.
+QImage IconImage(const QIcon& Icon) {
+  return Icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage OwnImage(const char* Name) {
+  return QImage(QStringLiteral(":/images/") + QString::fromLatin1(Name)).convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(StartupTest, ToolBarShowsOurImagesWhereTheThemeHasNoIconOfThatName) {
+  // A desktop theme that has a save icon only.
+  const QString Themes = Dir.filePath(QStringLiteral("icons"));
+  ASSERT_TRUE(QDir().mkpath(Themes + "/desk/16x16/actions"));
+  { std::ofstream(Themes.toStdString() + "/desk/index.theme")
+        << "[Icon Theme]\nName=desk\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n"; }
+  QImage ThemeSave(16, 16, QImage::Format_ARGB32);
+  ThemeSave.fill(QColor(200, 0, 0));
+  ASSERT_TRUE(ThemeSave.save(Themes + "/desk/16x16/actions/document-save.png"));
+  const QStringList OldPaths = QIcon::themeSearchPaths();
+  const QString OldTheme = QIcon::themeName();
+  QIcon::setThemeSearchPaths({Themes});
+
+  const struct {
+    const char* Theme;
+    QImage Save;
+  } Cases[] = {{"none-at-all", OwnImage("disk.png")}, {"desk", ThemeSave}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Theme);
+    QIcon::setThemeName(QString::fromLatin1(C.Theme));
+    TSatForm& F = MakeForm();
+    EXPECT_EQ(IconImage(F.FileSaveButton->icon()), C.Save);
+    EXPECT_EQ(IconImage(F.OptionsButton->icon()), OwnImage("tools.png"));
+    EXPECT_EQ(IconImage(F.FTPButton->icon()), OwnImage("network.png"));
+    EXPECT_EQ(IconImage(F.ClipBoardButton->icon()), OwnImage("clipboard.png"));
+    DestroyForm();
+  }
+  QIcon::setThemeName(OldTheme);
+  QIcon::setThemeSearchPaths(OldPaths);
+  for (const char* Name : {"disk.png", "tools.png", "network.png", "clipboard.png"})
+    EXPECT_EQ(OwnImage(Name).size(), QSize(16, 16)) << Name;
+}
+
+TEST_F(StartupTest, RightClickOnToolBarOrMenuBarOffersNoMenu) {
+  TSatForm& F = MakeForm();
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  for (QWidget* Bar : std::initializer_list<QWidget*>{F.ToolBar1, F.MainMenu1}) {
+    SCOPED_TRACE(Bar->objectName().toStdString() + " " + Bar->metaObject()->className());
+    // A menu would run modally inside the event: close whatever pops up and note it.
+    bool MenuShown = false;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+      if (QWidget* Popup = QApplication::activePopupWidget()) {
+        MenuShown = true;
+        Popup->close();
+      }
+    });
+    Closer.start(20);
+    const QPoint At(Bar->width() - 4, Bar->height() / 2); // beside the buttons and the menu title
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Bar->mapToGlobal(At));
+    QApplication::sendEvent(Bar, &Event);
+    QTest::qWait(100);
+    EXPECT_FALSE(MenuShown);
+  }
+  EXPECT_TRUE(F.ToolBar1->isVisible());
 }
 
 TEST_F(StartupTest, ViewsHaveTheirColumnsAndNoRows) {

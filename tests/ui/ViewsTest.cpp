@@ -1,7 +1,10 @@
 // The transponder and channel views: picking a satellite, the rows and their texts, the band
 // filter, selecting a row, and failed or broken loads.
+#include <algorithm>
 #include <QApplication>
 #include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include "tests/ui/MainWindowFixture.h"
@@ -225,6 +228,8 @@ TEST_F(ViewsTest, UnreadableCacheFileShowsItsErrorAndKeepsLoadingCaptionAndEmpty
   EXPECT_NE(Messages[0].Msg.find("0235.sdx"), std::string::npos) << Messages[0].Msg;
   EXPECT_EQ(Form->Caption(), "Loading 23.5 E - Astra 3A (Ku)");
   EXPECT_EQ(Form->TPListView->topLevelItemCount(), 0);
+  EXPECT_TRUE(Log->Busy.back());
+  EXPECT_FALSE(BusyCursorShown());
   // The handler itself lets the error through; the window's wiring shows it.
   EXPECT_THROW(Form->SatCheckListBoxClick(), EInOutError);
 }
@@ -239,6 +244,47 @@ TEST_F(ViewsTest, GenerationEmptiesViewsWhoseTablesItReplaced) {
   Form->GenerateSatXML(L);
   EXPECT_EQ(Form->TPListView->topLevelItemCount(), 0);
   EXPECT_EQ(Form->ChListView->topLevelItemCount(), 0);
+}
+
+TEST_F(ViewsTest, ClickOnTheSameSatelliteAfterAPageVisitShowsItAgain) {
+  WriteSettings({{"SelSats", "130,"}});
+  WriteMixedSatellite();
+  WriteCacheFile(130, {Channel(11000000, "Hotbird")});
+  TSatForm& F = MakeForm();
+  F.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+  const auto Click = [&](const std::string& Text) {
+    QListWidgetItem* Item = F.SatCheckListBox->item(ItemRow(Text));
+    QTest::mouseClick(F.SatCheckListBox->viewport(), Qt::LeftButton, {},
+                      F.SatCheckListBox->visualItemRect(Item).center());
+  };
+  const auto Loads = [&] {
+    return std::count(Log->Captions.begin(), Log->Captions.end(), "Loading " + Astra);
+  };
+  QTabBar* Tabs = F.PageControl1->tabBar();
+
+  Click(Astra);
+  ASSERT_EQ(F.TPListView->topLevelItemCount(), 4);
+  Click(Astra); // the views already show it
+  EXPECT_EQ(Loads(), 1);
+
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(1).center());
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(0).center());
+  ASSERT_EQ(F.TPListView->topLevelItemCount(), 0); // the generation loaded Hotbird behind them
+  Click(Astra);
+  EXPECT_EQ(Loads(), 2);
+  EXPECT_EQ(Column(F.TPListView, 8), (std::vector<std::string>{"2", "3", "5", ""}));
+  EXPECT_EQ(F.Caption(), "Loaded 0192.sdx from cache; 5 Transponders, 6 Channels");
+  Click(Astra);
+  EXPECT_EQ(Loads(), 2);
+}
+
+TEST_F(ViewsTest, BusyCursorWhileASatelliteLoads) {
+  WriteMixedSatellite();
+  MakeForm();
+  Pick(Astra);
+  EXPECT_EQ(Log->Busy, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(BusyCursorShown());
 }
 
 TEST_F(ViewsTest, FocusAloneLoadsNoSatellite) {
