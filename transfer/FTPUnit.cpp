@@ -38,7 +38,8 @@ std::string StatusTextFor(int Status, const std::string& Host) {
 
 TTPBaseThread::TTPBaseThread(bool CreateSuspended) : TThread(CreateSuspended) {}
 
-TTPBaseThread::~TTPBaseThread() = default;
+// Each destructor joins first: the body reads the members of every level.
+TTPBaseThread::~TTPBaseThread() { WaitForBody(); }
 
 void TTPBaseThread::ClientStatus(QObject* /*ASender*/, int AStatus,
                                  const std::string& AStatusText) {
@@ -62,7 +63,7 @@ void TTPBaseThread::CallStatusChange() {
 
 THTTPThread::THTTPThread(bool CreateSuspended) : TTPBaseThread(CreateSuspended) {}
 
-THTTPThread::~THTTPThread() = default;
+THTTPThread::~THTTPThread() { WaitForBody(); }
 
 void THTTPThread::Execute() {
   try {
@@ -129,7 +130,7 @@ bool THTTPThread::Get() {
 
 TFTPThread::TFTPThread(bool CreateSuspended) : TTPBaseThread(CreateSuspended) {}
 
-TFTPThread::~TFTPThread() = default;
+TFTPThread::~TFTPThread() { WaitForBody(); }
 
 void TFTPThread::Execute() {
   try {
