@@ -18,6 +18,7 @@ THTTPThread* HTTPThread = nullptr;
 namespace {
 
 const char* const UserAgent = "Quillorn/" "0.1";
+constexpr qint64 ReplyBufferBytes = 1024 * 1024;
 
 std::string StatusTextFor(int Status, const std::string& Host) {
   switch (Status) {
@@ -105,6 +106,7 @@ bool THTTPThread::Get() {
 
   std::unique_ptr<QNetworkReply> Reply(Manager.get(Request));
   QNetworkReply* R = Reply.get();
+  R->setReadBufferSize(ReplyBufferBytes); // the network waits for us, rather than piling up
   // A server that drips its answer, or sends no end, must not keep the waiting window for ever.
   QTimer::singleShot(std::max(1, TotalTimeoutMs), R, [R] { R->abort(); });
   bool TooLarge = false;
