@@ -5,7 +5,7 @@
 #include <QIODevice>
 
 // Appends what Device holds to Buffer, at most one byte beyond Max; false once Buffer holds
-// more than Max.
+// more than Max. The caller squeezes Buffer when the data is complete.
 inline bool ReadCapped(QIODevice& Device, QByteArray& Buffer, qint64 Max) {
   const qint64 Room = std::max<qint64>(0, Max - Buffer.size()) + 1;
   // Room for the whole cap at once: growing by copies would need about twice the data near the

@@ -132,6 +132,7 @@ bool THTTPThread::Get() {
     Loop.exec();
   while (R->isOpen() && R->bytesAvailable() > 0) // an aborted reply is closed
     TakeBody();
+  Stream.squeeze();
   Report(hsDisconnected);
 
   // A redirect or not-modified reply comes without an error here: only 2xx counts.

@@ -280,8 +280,10 @@ bool TFtpClient::ReceiveData(QTcpSocket& Data, QByteArray& Receive) {
         OnWork(Receive.size());
       continue;
     }
-    if (Data.state() != QAbstractSocket::ConnectedState)
+    if (Data.state() != QAbstractSocket::ConnectedState) {
+      Receive.squeeze();
       return Data.error() == QAbstractSocket::RemoteHostClosedError; // the server's end of data
+    }
     if (!Data.waitForReadyRead(ReplyTimeoutMs) &&
         Data.state() == QAbstractSocket::ConnectedState && Data.bytesAvailable() == 0)
       return false; // the data stalled

@@ -90,7 +90,6 @@ private:
     Stranger->connectToHost(DataHost, DataPort);
   }
 
-
   void TakePort(const std::string& Argument) {
     const QList<QByteArray> Parts = QByteArray::fromStdString(Argument).split(',');
     if (Parts.size() != 6)
