@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
@@ -46,14 +47,13 @@ TThread::TThread(bool CreateSuspended) : FWorker(new TWorker(this)) {
   }
 }
 
-TThread::~TThread() {
-  FWorker->wait(); // the body has ended; this only lets the system thread wind down
-}
+TThread::~TThread() { WaitForBody(); }
+
+void TThread::WaitForBody() { FWorker->wait(); }
 
 void TThread::Resume() {
-  if (FStarted)
+  if (FStarted.exchange(true))
     return;
-  FStarted = true;
   FWorker->start();
 }
 
@@ -96,8 +96,16 @@ void TThread::Synchronize(const std::function<void()>& Method) {
 }
 
 void TThread::Finish() {
-  if (OnTerminate)
-    OnTerminate(this);
+  // The thread's end runs whatever the completion event does: a waiting WaitFor returns and a
+  // self-freeing thread goes. Its error is reported only after that.
+  std::exception_ptr Failure;
+  if (OnTerminate) {
+    try {
+      OnTerminate(this);
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+  }
   FDone = true;
   if (FWaitLoop) {
     FWaitLoop->quit();
@@ -105,4 +113,21 @@ void TThread::Finish() {
   }
   if (FreeOnTerminate)
     deleteLater();
+  if (Failure)
+    ReportHandlerError(Failure); // touches no member: a self-freeing thread may be gone after it
+}
+
+void TThread::ReportHandlerError(const std::exception_ptr& Error) {
+  // The report itself must not throw into the event loop either.
+  try {
+    if (OnHandlerError) {
+      OnHandlerError(Error);
+      return;
+    }
+    std::rethrow_exception(Error);
+  } catch (const std::exception& E) {
+    qWarning("Completion event failed: %s", E.what());
+  } catch (...) {
+    qWarning("Completion event failed");
+  }
 }

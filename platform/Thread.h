@@ -4,6 +4,7 @@
 // Synchronize into the window thread, and WaitFor that keeps serving synchronised calls.
 // The window thread is the thread of the QCoreApplication instance.
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <QObject>
 
@@ -23,16 +24,24 @@ public:
   bool FreeOnTerminate = false;                  // deleteLater after OnTerminate has returned
   std::function<void(TThread* Sender)> OnTerminate; // run on the window thread, Sender = this
 
+  // Receives, on the window thread, an error that a completion event let through, once the
+  // thread's end has run; the application shows it. Unset, the error goes to the debug output.
+  static inline std::function<void(const std::exception_ptr& Error)> OnHandlerError;
+
 protected:
   virtual void Execute() = 0; // must catch everything itself
   // Runs Method on the window thread while the caller waits; directly when already there.
   void Synchronize(const std::function<void()>& Method);
+  // Joins the body. A class whose members the body uses calls it first in its destructor,
+  // so that no member goes while the body may still read it.
+  void WaitForBody();
 
 private:
   class TWorker;
   TWorker* FWorker = nullptr;
-  bool FStarted = false;
+  std::atomic<bool> FStarted{false};
   std::atomic<bool> FDone{false}; // body and completion event have run (set on the window thread)
   QEventLoop* FWaitLoop = nullptr; // the WaitFor under way on the window thread, if any
   void Finish();       // window thread: after the body ended
+  static void ReportHandlerError(const std::exception_ptr& Error);
 };

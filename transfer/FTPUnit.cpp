@@ -7,8 +7,10 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include "platform/Latin1.h"
+#include "transfer/CappedRead.h"
 #include "transfer/FtpClient.h"
 
 THTTPThread* HTTPThread = nullptr;
@@ -16,6 +18,7 @@ THTTPThread* HTTPThread = nullptr;
 namespace {
 
 const char* const UserAgent = "Quillorn/" "0.1";
+constexpr qint64 ReplyBufferBytes = 1024 * 1024;
 
 std::string StatusTextFor(int Status, const std::string& Host) {
   switch (Status) {
@@ -38,7 +41,8 @@ std::string StatusTextFor(int Status, const std::string& Host) {
 
 TTPBaseThread::TTPBaseThread(bool CreateSuspended) : TThread(CreateSuspended) {}
 
-TTPBaseThread::~TTPBaseThread() = default;
+// Each destructor joins first: the body reads the members of every level.
+TTPBaseThread::~TTPBaseThread() { WaitForBody(); }
 
 void TTPBaseThread::ClientStatus(QObject* /*ASender*/, int AStatus,
                                  const std::string& AStatusText) {
@@ -62,7 +66,7 @@ void TTPBaseThread::CallStatusChange() {
 
 THTTPThread::THTTPThread(bool CreateSuspended) : TTPBaseThread(CreateSuspended) {}
 
-THTTPThread::~THTTPThread() = default;
+THTTPThread::~THTTPThread() { WaitForBody(); }
 
 void THTTPThread::Execute() {
   try {
@@ -102,6 +106,16 @@ bool THTTPThread::Get() {
 
   std::unique_ptr<QNetworkReply> Reply(Manager.get(Request));
   QNetworkReply* R = Reply.get();
+  R->setReadBufferSize(ReplyBufferBytes); // the network waits for us, rather than piling up
+  // A server that drips its answer, or sends no end, must not keep the waiting window for ever.
+  QTimer::singleShot(std::max(1, TotalTimeoutMs), R, [R] { R->abort(); });
+  bool TooLarge = false;
+  auto TakeBody = [this, R, &TooLarge] {
+    if (!ReadCapped(*R, Stream, MaxBodyBytes)) {
+      TooLarge = true;
+      R->abort();
+    }
+  };
   QEventLoop Loop;
   // A failing subscriber must not throw through Qt's event loop; reports never change the outcome.
   auto Report = [this, R](int Status) {
@@ -112,30 +126,32 @@ bool THTTPThread::Get() {
   };
   connect(R, &QNetworkReply::socketStartedConnecting, R, [Report] { Report(hsConnecting); });
   connect(R, &QNetworkReply::requestSent, R, [Report] { Report(hsConnected); });
-  connect(R, &QNetworkReply::readyRead, R, [this, R] { Stream += R->readAll(); });
+  connect(R, &QNetworkReply::readyRead, R, TakeBody);
   connect(R, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
   if (!R->isFinished())
     Loop.exec();
-  if (R->isOpen()) // an aborted reply is closed
-    Stream += R->readAll();
+  while (R->isOpen() && R->bytesAvailable() > 0) // an aborted reply is closed
+    TakeBody();
+  Stream.squeeze();
   Report(hsDisconnected);
 
   // A redirect or not-modified reply comes without an error here: only 2xx counts.
   const int Code = R->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  return R->error() == QNetworkReply::NoError && Code >= 200 && Code < 300;
+  return !TooLarge && R->error() == QNetworkReply::NoError && Code >= 200 && Code < 300;
 }
 
 // ---- TFTPThread ----
 
 TFTPThread::TFTPThread(bool CreateSuspended) : TTPBaseThread(CreateSuspended) {}
 
-TFTPThread::~TFTPThread() = default;
+TFTPThread::~TFTPThread() { WaitForBody(); }
 
 void TFTPThread::Execute() {
   try {
     TFtpClient Client;
     Client.ConnectTimeoutMs = ConnectTimeoutMs;
     Client.ReplyTimeoutMs = ReplyTimeoutMs;
+    Client.MaxDataBytes = MaxDataBytes;
     // A failing subscriber must not fail the step under way; reports never change the outcome.
     Client.OnStatus = [this](int Status, const std::string& Text) {
       try {
@@ -201,6 +217,10 @@ bool TFTPThread::RunSteps(TFtpClient& Client) {
 
   switch (Mode) {
     case 0: {
+      // The store's data port first: nothing is deleted unless the store can follow.
+      ErrorMsg = "Error transferring file " + FileName;
+      if (!Client.PrepareDataPort())
+        return false;
       ErrorMsg = "Could not delete old " + FileName;
       const TFtpClient::TSizeAnswer Size = Client.Size(FileName);
       if (Size == TFtpClient::TSizeAnswer::NoAnswer)

@@ -51,6 +51,8 @@ public:
   ~THTTPThread() override;
 
   int IdleTimeoutMs = 30000; // the download fails when no byte arrives for this long
+  int TotalTimeoutMs = 120000; // ... or when it has not ended this long after its start
+  qint64 MaxBodyBytes = 33554432; // ... or when the body grows beyond this
 
 protected:
   void Execute() override;
@@ -73,6 +75,7 @@ public:
   uint16_t Port = 21;
   int ConnectTimeoutMs = 500;
   int ReplyTimeoutMs = 30000; // each reply and each data connection
+  qint64 MaxDataBytes = 33554432; // a fetch (mode 1) or listing (mode 2) that brings more fails
 
 protected:
   void Execute() override;

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include "platform/Latin1.h"
+#include "transfer/CappedRead.h"
 #include "transfer/FTPUnit.h"
 
 namespace {
@@ -79,8 +80,10 @@ bool TFtpClient::Connect(const std::string& Host, uint16_t Port) {
   FPending.clear();
   Report(hsConnecting);
   FControl = std::make_unique<QTcpSocket>();
-  FControl->connectToHost(ToQString(Host),
-                          Port);
+  // IPv4 only: PORT can announce no other data address, and a replace must not delete the old
+  // file before a store that could never be announced.
+  FControl->connectToHost(ToQString(Host), Port, QIODevice::ReadWrite,
+                          QAbstractSocket::IPv4Protocol);
   if (!FControl->waitForConnected(ConnectTimeoutMs)) {
     FControl->abort();
     return false;
@@ -139,6 +142,7 @@ void TFtpClient::Disconnect() {
   if (FControl->state() != QAbstractSocket::UnconnectedState)
     FControl->abort();
   FControl.reset();
+  FListener.reset();
   FPending.clear();
   Report(hsDisconnected);
 }
@@ -209,14 +213,16 @@ bool TFtpClient::Command(const std::string& Verb, const std::string& Argument,
   return SendCommand(Verb, Argument) && Contains(Accepted, ReadReply().Code);
 }
 
-std::unique_ptr<QTcpServer> TFtpClient::Listen() {
+bool TFtpClient::PrepareDataPort() {
+  FListener.reset();
   quint32 IPv4 = 0;
   if (!Connected() || !IPv4Of(FControl->localAddress(), IPv4))
-    return nullptr; // PORT can only name an IPv4 address
+    return false; // PORT can only name an IPv4 address
   auto Listener = std::make_unique<QTcpServer>();
   if (!Listener->listen(QHostAddress(IPv4), 0))
-    return nullptr;
-  return Listener;
+    return false;
+  FListener = std::move(Listener);
+  return true;
 }
 
 bool TFtpClient::AnnouncePort(const QTcpServer& Listener) {
@@ -233,14 +239,21 @@ bool TFtpClient::AnnouncePort(const QTcpServer& Listener) {
 
 std::unique_ptr<QTcpSocket> TFtpClient::AcceptData(QTcpServer& Listener) {
   // Some servers connect as soon as PORT is answered: that connection waits in the listen
-  // queue, and this takes it at once.
-  if (!Listener.waitForNewConnection(ReplyTimeoutMs))
-    return nullptr;
-  QTcpSocket* Socket = Listener.nextPendingConnection();
-  if (!Socket)
-    return nullptr;
-  Socket->setParent(nullptr);
-  return std::unique_ptr<QTcpSocket>(Socket);
+  // queue, and this takes it at once. Only the server may connect: anyone else on the network
+  // could otherwise receive the upload or feed the download.
+  const QHostAddress Server = FControl->peerAddress();
+  const QDeadlineTimer Deadline(ReplyTimeoutMs);
+  for (;;) {
+    while (QTcpSocket* Pending = Listener.nextPendingConnection()) {
+      Pending->setParent(nullptr);
+      std::unique_ptr<QTcpSocket> Socket(Pending);
+      if (Socket->peerAddress().isEqual(Server, QHostAddress::TolerantConversion))
+        return Socket;
+      Socket->abort();
+    }
+    if (Deadline.hasExpired() || !Listener.waitForNewConnection(RemainingMs(Deadline)))
+      return nullptr;
+  }
 }
 
 bool TFtpClient::SendData(QTcpSocket& Data, const QByteArray& Send) {
@@ -261,13 +274,16 @@ bool TFtpClient::SendData(QTcpSocket& Data, const QByteArray& Send) {
 bool TFtpClient::ReceiveData(QTcpSocket& Data, QByteArray& Receive) {
   for (;;) {
     if (Data.bytesAvailable() > 0) {
-      Receive += Data.readAll();
+      if (!ReadCapped(Data, Receive, MaxDataBytes))
+        return false;
       if (OnWork)
         OnWork(Receive.size());
       continue;
     }
-    if (Data.state() != QAbstractSocket::ConnectedState)
+    if (Data.state() != QAbstractSocket::ConnectedState) {
+      Receive.squeeze();
       return Data.error() == QAbstractSocket::RemoteHostClosedError; // the server's end of data
+    }
     if (!Data.waitForReadyRead(ReplyTimeoutMs) &&
         Data.state() == QAbstractSocket::ConnectedState && Data.bytesAvailable() == 0)
       return false; // the data stalled
@@ -276,8 +292,10 @@ bool TFtpClient::ReceiveData(QTcpSocket& Data, QByteArray& Receive) {
 
 bool TFtpClient::Transfer(const std::string& Verb, const std::string& Argument,
                           const QByteArray* Send, QByteArray* Receive) {
-  std::unique_ptr<QTcpServer> Listener = Listen();
-  if (!Listener || !AnnouncePort(*Listener) || !SendCommand(Verb, Argument))
+  if (!FListener && !PrepareDataPort())
+    return false;
+  const std::unique_ptr<QTcpServer> Listener = std::move(FListener);
+  if (!AnnouncePort(*Listener) || !SendCommand(Verb, Argument))
     return false;
   const int Started = ReadReply().Code;
   if (Started != 125 && Started != 150)

@@ -31,14 +31,18 @@ public:
 
   int ConnectTimeoutMs = 500;
   int ReplyTimeoutMs = 30000; // each reply, each data connection, each stall of the data
+  qint64 MaxDataBytes = 32 * 1024 * 1024; // a fetch or listing that brings more fails
 
   // Each call is one step of the exchange; false when the server refused it or did not answer.
-  bool Connect(const std::string& Host, uint16_t Port); // TCP connection and greeting 220
+  // TCP connection over IPv4, which PORT needs, and the greeting 220.
+  bool Connect(const std::string& Host, uint16_t Port);
   bool Login(const std::string& UserName, const std::string& Password); // USER, PASS, TYPE I, SYST
   bool ChangeDir(const std::string& Directory);
   enum class TSizeAnswer { Present, Absent, NoAnswer };
   TSizeAnswer Size(const std::string& FileName); // 213 present; any other reply absent
   bool Delete(const std::string& FileName);
+  // Opens the listening port of the next transfer ahead of it; false when none can be opened.
+  bool PrepareDataPort();
   bool Store(const std::string& FileName, const QByteArray& Data);
   bool Retrieve(const std::string& FileName, QByteArray& Data);
   bool List(QByteArray& Listing); // LIST, as the server sends it
@@ -50,6 +54,7 @@ public:
 private:
   std::unique_ptr<QTcpSocket> FControl;
   QByteArray FPending; // bytes of the control connection not yet taken as reply lines
+  std::unique_ptr<QTcpServer> FListener; // prepared for the next transfer
 
   bool SendCommand(const std::string& Verb, const std::string& Argument);
   TFtpReply ReadReply();
@@ -58,7 +63,6 @@ private:
                std::initializer_list<int> Accepted);
 
   // Active data transfer: PORT, the command, the server's connection, data, final reply.
-  std::unique_ptr<QTcpServer> Listen();
   bool AnnouncePort(const QTcpServer& Listener);
   std::unique_ptr<QTcpSocket> AcceptData(QTcpServer& Listener);
   bool Transfer(const std::string& Verb, const std::string& Argument, const QByteArray* Send,

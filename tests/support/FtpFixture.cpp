@@ -14,9 +14,9 @@ constexpr int StartLimitMs = 15000;
 // Debian's interpreter: a python3 earlier on the PATH may not see Debian's pyftpdlib.
 const char* const Interpreter = "/usr/bin/python3";
 
-bool AcceptsConnections(uint16_t Port, int LimitMs) {
+bool AcceptsConnections(const QHostAddress& Address, uint16_t Port, int LimitMs) {
   QTcpSocket Probe;
-  Probe.connectToHost(QHostAddress::LocalHost, Port);
+  Probe.connectToHost(Address, Port);
   const bool Connected = Probe.waitForConnected(LimitMs);
   Probe.abort();
   return Connected;
@@ -27,6 +27,7 @@ bool AcceptsConnections(uint16_t Port, int LimitMs) {
 class TPyFtpServer::TImpl {
 public:
   QTemporaryDir HomeDir;
+  QHostAddress Address;
   QProcess Process;
   uint16_t Port = 0;
   std::string Error;
@@ -38,7 +39,7 @@ public:
     }
     Process.setProcessChannelMode(QProcess::SeparateChannels);
     Process.start(Interpreter, {QStringLiteral(QUILLORN_SOURCE_DIR "/tests/support/ftp_server.py"),
-                                HomeDir.path()});
+                                HomeDir.path(), Address.toString()});
     if (!Process.waitForStarted(StartLimitMs)) {
       Error = "cannot start " + std::string(Interpreter) + ": " +
               Process.errorString().toStdString();
@@ -60,7 +61,7 @@ public:
       return;
     }
     Port = static_cast<uint16_t>(Value);
-    if (!AcceptsConnections(Port, StartLimitMs)) {
+    if (!AcceptsConnections(Address, Port, StartLimitMs)) {
       Error = "ftp server does not accept connections";
       Port = 0;
     }
@@ -77,7 +78,8 @@ public:
   }
 };
 
-TPyFtpServer::TPyFtpServer() : FImpl(std::make_unique<TImpl>()) {
+TPyFtpServer::TPyFtpServer(const std::string& Address) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Address = QHostAddress(QString::fromStdString(Address));
   FImpl->Start();
   if (!Running())
     FImpl->Stop();

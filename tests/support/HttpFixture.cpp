@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include "tests/support/EndlessSender.h"
 
 namespace {
 
@@ -142,6 +144,11 @@ private:
     }
     if (Reply.NeverAnswer)
       return false;
+    if (Reply.EndlessBody) {
+      Socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+      SendWithoutEnd(Socket);
+      return false;
+    }
     QByteArray Out = "HTTP/1.1 " + QByteArray::number(Reply.Status) + ' ' +
                      ReasonPhrase(Reply.Status) + "\r\n";
     // A Content-Length of the table overrides ours, so a test can announce more than it sends;
@@ -152,11 +159,32 @@ private:
     for (const auto& [Key, Value] : Reply.Headers)
       Out += Key + ": " + Value + "\r\n";
     Out += "\r\n";
+    const qsizetype HeadSize = Out.size();
     if (Request.Method != "HEAD")
       Out += Reply.Body;
+    if (Reply.DripIntervalMs > 0) {
+      Drip(Socket, Out, Reply.DripBodyOnly ? HeadSize : 0, Reply.DripIntervalMs);
+      return false;
+    }
     Socket->write(Out);
     Socket->disconnectFromHost();
     return false;
+  }
+
+  // Sends Out from byte From on one byte per interval, all before From at once.
+  static void Drip(QTcpSocket* Socket, const QByteArray& Out, qsizetype From, int IntervalMs) {
+    Socket->write(Out.left(From));
+    auto* Timer = new QTimer(Socket);
+    auto Next = std::make_shared<qsizetype>(From);
+    QObject::connect(Timer, &QTimer::timeout, Socket, [Socket, Timer, Out, Next] {
+      if (*Next >= Out.size() || Socket->state() != QAbstractSocket::ConnectedState) {
+        Timer->stop();
+        Socket->disconnectFromHost();
+        return;
+      }
+      Socket->write(Out.mid((*Next)++, 1));
+    });
+    Timer->start(IntervalMs);
   }
 };
 

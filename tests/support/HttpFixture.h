@@ -14,6 +14,9 @@ struct THttpReply {
   QByteArray Body;
   std::vector<std::pair<QByteArray, QByteArray>> Headers; // extra header lines
   bool NeverAnswer = false; // accept, read the request, send nothing
+  int DripIntervalMs = 0;   // > 0: the answer goes out one byte per interval
+  bool DripBodyOnly = false; // with DripIntervalMs: the head goes out at once
+  bool EndlessBody = false;  // 200 without a length, then bytes until the client leaves
 };
 
 struct TRecordedRequest {

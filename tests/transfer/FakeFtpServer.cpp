@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include "tests/support/EndlessSender.h"
 
 class TFakeFtpServer::TImpl {
 public:
@@ -25,6 +26,8 @@ public:
   int Connections = 0;
   std::vector<std::string> Commands;
   QByteArray Stored;
+  int StrangerConnections = 0;
+  QByteArray StrangerReceived;
 
 private:
   QHostAddress DataHost;
@@ -63,8 +66,28 @@ private:
       TakePort(Line.substr(Line.find(' ') + 1));
     Send(Control, Reply);
     const bool Data = Verb == "STOR" || Verb == "RETR" || Verb == "LIST";
-    if (Data && Script.ConnectForData && !Reply.empty() && Reply[0] == '1')
+    if (!Data || !Script.ConnectForData || Reply.empty() || Reply[0] != '1')
+      return;
+    if (Script.StrangerFirst)
+      OpenStrangerData(Control, Verb);
+    else
       OpenData(Control, Verb);
+  }
+
+  // Another host on the network connects to the client's data port before the server does.
+  void OpenStrangerData(QTcpSocket* Control, const std::string& Verb) {
+    auto* Stranger = new QTcpSocket(&Server);
+    Stranger->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+    QObject::connect(Stranger, &QTcpSocket::readyRead, Stranger,
+                     [this, Stranger] { StrangerReceived += Stranger->readAll(); });
+    QObject::connect(Stranger, &QTcpSocket::connected, Stranger, [this, Stranger, Control, Verb] {
+      if (Stranger->localAddress() == QHostAddress(QStringLiteral("127.0.0.2")))
+        ++StrangerConnections;
+      if (Verb != "STOR")
+        Stranger->write(Script.StrangerData);
+      OpenData(Control, Verb);
+    });
+    Stranger->connectToHost(DataHost, DataPort);
   }
 
   void TakePort(const std::string& Argument) {
@@ -93,7 +116,12 @@ private:
       });
     } else {
       const QByteArray Payload = Verb == "LIST" ? Script.ListData : Script.RetrData;
-      QObject::connect(Data, &QTcpSocket::connected, Data, [Data, Payload] {
+      const bool Endless = Script.EndlessData;
+      QObject::connect(Data, &QTcpSocket::connected, Data, [Data, Payload, Endless] {
+        if (Endless) {
+          SendWithoutEnd(Data);
+          return;
+        }
         Data->write(Payload);
         Data->disconnectFromHost();
       });
@@ -125,3 +153,7 @@ std::vector<std::string> TFakeFtpServer::Verbs() const {
 }
 
 QByteArray TFakeFtpServer::Stored() const { return FImpl->Stored; }
+
+int TFakeFtpServer::StrangerConnections() const { return FImpl->StrangerConnections; }
+
+QByteArray TFakeFtpServer::StrangerReceived() const { return FImpl->StrangerReceived; }

@@ -26,6 +26,11 @@ struct TFakeFtpScript {
       {"LIST", "150 listing"},         {"LIST done", "226 listed"},
   };
   bool ConnectForData = true; // false: answer data commands but never connect
+  // A stranger first: before its own data connection the server connects from 127.0.0.2 and
+  // sends StrangerData (RETR, LIST) or takes what arrives (STOR).
+  bool StrangerFirst = false;
+  QByteArray StrangerData = "stranger's bytes";
+  bool EndlessData = false; // RETR and LIST send without end, as fast as the client takes it
   QByteArray ListData; // sent for LIST
   QByteArray RetrData; // sent for RETR
 };
@@ -39,6 +44,8 @@ public:
   std::vector<std::string> Commands() const; // lines as received, without CR LF
   std::vector<std::string> Verbs() const;    // first word of each command
   QByteArray Stored() const;                 // data received for the last STOR
+  int StrangerConnections() const;           // stranger's data connections that were made
+  QByteArray StrangerReceived() const;       // what reached the stranger
 
 private:
   class TImpl;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include "tests/support/ProcessMemory.h"
 #include "tests/transfer/FakeFtpServer.h"
 #include "transfer/FTPUnit.h"
 #include "transfer/FtpClient.h"
@@ -258,6 +259,65 @@ TEST(FtpFake, StoreRefusedOrFinalReplyRefusedFailsTheTransfer) {
     EXPECT_EQ(Run.ErrorMsg, Transferring) << Verb << " " << Reply;
   }
 }
+
+const QByteArray OneEntryListing = "-rw-r--r-- 1 root root 9 Jan 1 12:00 satellites.xml\r\n";
+
+struct TStrangerCase {
+  const char* Name;
+  uint8_t Mode;
+};
+
+class FtpDataPeer : public ::testing::TestWithParam<TStrangerCase> {};
+
+TEST_P(FtpDataPeer, OnlyTheServerMayConnectTheDataPort) {
+  TFakeFtpScript Script;
+  Script.StrangerFirst = true;
+  Script.RetrData = "the server's file";
+  Script.ListData = OneEntryListing;
+  TFakeFtpServer Server(Script);
+  const TRun Run = RunAgainst(Server, GetParam().Mode);
+  EXPECT_TRUE(Run.Success) << Run.ErrorMsg;
+  EXPECT_EQ(Server.StrangerConnections(), 1) << "the stranger did not connect from 127.0.0.2";
+  EXPECT_EQ(Server.StrangerReceived(), QByteArray());
+  switch (GetParam().Mode) {
+    case 0: EXPECT_EQ(Server.Stored(), "payload\r\n"); break;
+    case 1: EXPECT_EQ(Run.Stream, Script.RetrData); break;
+    default: EXPECT_EQ(Run.Directory, "/var/etc/satellites.xml"); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpDataPeer,
+                         ::testing::Values(TStrangerCase{"Store", 0}, TStrangerCase{"Fetch", 1},
+                                           TStrangerCase{"List", 2}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TEndlessCase {
+  const char* Name;
+  uint8_t Mode;
+  std::string ErrorMsg;
+};
+
+class FtpEndlessData : public ::testing::TestWithParam<TEndlessCase> {};
+
+TEST_P(FtpEndlessData, FailsAtTheCapWithBoundedMemory) {
+  TFakeFtpScript Script;
+  Script.EndlessData = true;
+  TFakeFtpServer Server(Script);
+  ResetPeakResidentMemory();
+  const TRun Run = RunAgainst(Server, GetParam().Mode);
+  EXPECT_FALSE(Run.Success);
+  EXPECT_EQ(Run.ErrorMsg, GetParam().ErrorMsg);
+  EXPECT_LE(Run.Stream.size(), TFTPThread(true).MaxDataBytes + 1);
+  const int64_t Peak = PeakResidentMemory();
+  ASSERT_GT(Peak, 0);
+  EXPECT_LT(Peak, 100 * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FtpEndlessData,
+    ::testing::Values(TEndlessCase{"Fetch", 1, "Error transferring file satellites.xml"},
+                      TEndlessCase{"List", 2, "Error retreiving directory"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(FtpFake, ResolveTakesTheLastMatchingEntry) {
   TFakeFtpScript Script;

@@ -35,6 +35,26 @@ QByteArray SampleUpload() {
   return Data;
 }
 
+std::unique_ptr<TFTPThread> MakeThread(const std::string& Host, uint16_t Port,
+                                       const std::string& User, uint8_t Mode,
+                                       const std::string& Directory) {
+  auto Thread = std::make_unique<TFTPThread>(true);
+  Thread->Host = Host;
+  Thread->Port = Port;
+  Thread->UserName = User;
+  Thread->Password = "secret";
+  Thread->Directory = Directory;
+  Thread->FileName = Target;
+  Thread->Mode = Mode;
+  Thread->ReplyTimeoutMs = 10000;
+  return Thread;
+}
+
+void RunToEnd(TFTPThread& Thread) {
+  Thread.Resume();
+  Thread.WaitFor();
+}
+
 class FtpThread : public ::testing::Test {
 protected:
   TPyFtpServer Server;
@@ -47,15 +67,7 @@ protected:
 
   std::unique_ptr<TFTPThread> Make(const std::string& User, uint8_t Mode,
                                    const std::string& Directory = "/") {
-    auto Thread = std::make_unique<TFTPThread>(true);
-    Thread->Host = "127.0.0.1";
-    Thread->Port = Server.Port();
-    Thread->UserName = User;
-    Thread->Password = "secret";
-    Thread->Directory = Directory;
-    Thread->FileName = Target;
-    Thread->Mode = Mode;
-    Thread->ReplyTimeoutMs = 10000;
+    auto Thread = MakeThread("127.0.0.1", Server.Port(), User, Mode, Directory);
     Thread->OnStatusChange = [this](TTPBaseThread* Sender) {
       if (!Sender->WorkText.empty())
         WorkTexts.push_back(Sender->WorkText);
@@ -64,17 +76,12 @@ protected:
     };
     return Thread;
   }
-
-  static void Run(TFTPThread& Thread) {
-    Thread.Resume();
-    Thread.WaitFor();
-  }
 };
 
 TEST_F(FtpThread, ReplaceCreatesAnAbsentFileWithTheWholeBuffer) {
   const auto Thread = Make("user", 0);
   Thread->Stream = SampleUpload();
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->ErrorMsg, "Error transferring file " + Target);
   EXPECT_EQ(ReadFile(Home() / Target), Thread->Stream);
@@ -88,7 +95,7 @@ TEST_F(FtpThread, ReplaceOverwritesAPresentFileAndNeverAppends) {
   WriteFile(Home() / Target, QByteArray(300 * 1024, 'o'));
   const auto Thread = Make("user", 0);
   Thread->Stream = "short new content\r\n";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(ReadFile(Home() / Target), "short new content\r\n");
 }
@@ -96,7 +103,7 @@ TEST_F(FtpThread, ReplaceOverwritesAPresentFileAndNeverAppends) {
 TEST_F(FtpThread, ReplaceOfAnEmptyBufferLeavesAnEmptyFile) {
   WriteFile(Home() / Target, "old");
   const auto Thread = Make("user", 0);
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_TRUE(fs::exists(Home() / Target));
   EXPECT_EQ(fs::file_size(Home() / Target), 0u);
@@ -106,7 +113,7 @@ TEST_F(FtpThread, ReplaceInASubdirectory) {
   fs::create_directory(Home() / "etc");
   const auto Thread = Make("user", 0, "/etc");
   Thread->Stream = "in etc";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(ReadFile(Home() / "etc" / Target), "in etc");
 }
@@ -115,7 +122,7 @@ TEST_F(FtpThread, WrongPasswordFailsTheConnectionStep) {
   const auto Thread = Make("user", 0);
   Thread->Password = "wrong";
   Thread->Stream = "never sent";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "FTP connection could not be established");
   EXPECT_FALSE(fs::exists(Home() / Target));
@@ -126,7 +133,7 @@ TEST_F(FtpThread, WrongPasswordFailsTheConnectionStep) {
 TEST_F(FtpThread, MissingDirectoryNamesItAfterACarriageReturn) {
   const auto Thread = Make("user", 0, "/no/such/dir");
   Thread->Stream = "x";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "Could not change to directory \r/no/such/dir on Dreambox");
 }
@@ -135,7 +142,7 @@ TEST_F(FtpThread, ReadOnlyUserCannotDeleteThePresentFile) {
   WriteFile(Home() / Target, "protected");
   const auto Thread = Make("reader", 0);
   Thread->Stream = "replacement";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "Could not delete old " + Target);
   EXPECT_EQ(ReadFile(Home() / Target), "protected");
@@ -144,7 +151,7 @@ TEST_F(FtpThread, ReadOnlyUserCannotDeleteThePresentFile) {
 TEST_F(FtpThread, ReadOnlyUserCannotStoreAnAbsentFile) {
   const auto Thread = Make("reader", 0);
   Thread->Stream = "replacement";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "Error transferring file " + Target);
   EXPECT_FALSE(fs::exists(Home() / Target));
@@ -155,7 +162,7 @@ TEST_F(FtpThread, FetchFillsTheBufferFromItsFirstByte) {
   WriteFile(Home() / Target, Content);
   const auto Thread = Make("reader", 1);
   Thread->Stream = "stale bytes before the fetch";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->ErrorMsg, "Error transferring file " + Target);
   EXPECT_EQ(Thread->Stream, Content);
@@ -165,7 +172,7 @@ TEST_F(FtpThread, FetchFillsTheBufferFromItsFirstByte) {
 
 TEST_F(FtpThread, FetchOfAMissingFileFails) {
   const auto Thread = Make("reader", 1);
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "Error transferring file " + Target);
 }
@@ -175,7 +182,7 @@ TEST_F(FtpThread, ResolveFollowsASymbolicLink) {
   WriteFile(Home() / "var" / "real.xml", "x");
   fs::create_symlink("/var/etc/real.xml", Home() / Target);
   const auto Thread = Make("reader", 2);
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->ErrorMsg, "Error retreiving directory");
   EXPECT_EQ(Thread->Directory, "/var/etc/real.xml");
@@ -186,7 +193,7 @@ TEST_F(FtpThread, ResolveOfAPlainFileGivesTheDirectoryAndName) {
   WriteFile(Home() / "etc" / Target, "x");
   WriteFile(Home() / "etc" / "Satellites.xml", "other case");
   const auto Thread = Make("reader", 2, "/etc");
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->Directory, "/etc/" + Target);
 }
@@ -194,7 +201,7 @@ TEST_F(FtpThread, ResolveOfAPlainFileGivesTheDirectoryAndName) {
 TEST_F(FtpThread, ResolveWithoutAMatchEmptiesTheDirectory) {
   WriteFile(Home() / "other.xml", "x");
   const auto Thread = Make("reader", 2);
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->Directory, "");
 }
@@ -203,10 +210,32 @@ TEST_F(FtpThread, OtherModesOnlyLogInAndChangeDirectory) {
   WriteFile(Home() / Target, "untouched");
   const auto Thread = Make("user", 7, "/");
   Thread->Stream = "not sent";
-  Run(*Thread);
+  RunToEnd(*Thread);
   EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
   EXPECT_EQ(Thread->ErrorMsg, "Could not change to directory \r/ on Dreambox");
   EXPECT_EQ(ReadFile(Home() / Target), "untouched");
+}
+
+bool IPv6LoopbackWorks() {
+  QTcpServer Probe;
+  return Probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+// PORT can announce only an IPv4 data address: a server reached over IPv6 must not see the
+// old file deleted before a store that could never follow.
+TEST(FtpThreadIPv6, ReplaceOfAServerOnlyOnIPv6FailsAtConnectAndKeepsTheOldFile) {
+  if (!IPv6LoopbackWorks())
+    GTEST_SKIP() << "no IPv6 loopback (::1) on this machine";
+  TPyFtpServer Server("::1");
+  ASSERT_TRUE(Server.Running()) << Server.StartError();
+  const QByteArray Old = SampleUpload();
+  WriteFile(fs::path(Server.Home()) / Target, Old);
+  const auto Thread = MakeThread("::1", Server.Port(), "user", 0, "/");
+  Thread->Stream = "new content";
+  RunToEnd(*Thread);
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "FTP connection could not be established");
+  EXPECT_EQ(ReadFile(fs::path(Server.Home()) / Target), Old);
 }
 
 TEST(FtpThreadNoServer, NoServerOnThePortFailsAtOnce) {

@@ -8,14 +8,23 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include "tests/support/HttpFixture.h"
+#include "tests/support/ProcessMemory.h"
 #include "transfer/FTPUnit.h"
 
 namespace {
 
-std::unique_ptr<THTTPThread> Download(const std::string& Url, int IdleTimeoutMs = 5000) {
+struct TLimits {
+  int IdleTimeoutMs = 5000;
+  int TotalTimeoutMs = THTTPThread(true).TotalTimeoutMs;
+  qint64 MaxBodyBytes = THTTPThread(true).MaxBodyBytes;
+};
+
+std::unique_ptr<THTTPThread> Download(const std::string& Url, const TLimits& Limits = {}) {
   auto Thread = std::make_unique<THTTPThread>(true);
   Thread->Host = Url;
-  Thread->IdleTimeoutMs = IdleTimeoutMs;
+  Thread->IdleTimeoutMs = Limits.IdleTimeoutMs;
+  Thread->TotalTimeoutMs = Limits.TotalTimeoutMs;
+  Thread->MaxBodyBytes = Limits.MaxBodyBytes;
   Thread->FreeOnTerminate = false;
   Thread->Resume();
   Thread->WaitFor();
@@ -112,11 +121,83 @@ TEST(HttpThread, ServerThatNeverAnswersFailsAfterTheIdleLimit) {
   Server.SetReply("/slow", Silent);
   QElapsedTimer Clock;
   Clock.start();
-  const auto Thread = Download(Server.Url("/slow"), 300);
+  const auto Thread = Download(Server.Url("/slow"), {.IdleTimeoutMs = 300});
   EXPECT_FALSE(Thread->Success);
   EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Server.Url("/slow"));
   EXPECT_GE(Clock.elapsed(), 250);
   EXPECT_LT(Clock.elapsed(), 5000);
+}
+
+struct TSlowCase {
+  const char* Name;
+  THttpReply Reply;
+};
+
+class HttpSlowServer : public ::testing::TestWithParam<TSlowCase> {};
+
+TEST_P(HttpSlowServer, FailsAtTheWholeDownloadLimit) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/drip", GetParam().Reply);
+  const std::string Url = Server.Url("/drip");
+  QElapsedTimer Clock;
+  Clock.start();
+  const auto Thread = Download(Url, {.IdleTimeoutMs = 30000, .TotalTimeoutMs = 1500});
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+  EXPECT_GE(Clock.elapsed(), 1400);
+  EXPECT_LT(Clock.elapsed(), 3000);
+}
+
+THttpReply Dripping(bool BodyOnly) {
+  THttpReply Reply{200, QByteArray(1000, 'd'), {}, false};
+  Reply.DripIntervalMs = 100;
+  Reply.DripBodyOnly = BodyOnly;
+  return Reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpSlowServer,
+    ::testing::Values(TSlowCase{"Silent", {200, "", {}, true}},
+                      TSlowCase{"DrippingHead", Dripping(false)},
+                      TSlowCase{"DrippingBody", Dripping(true)}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(HttpThread, SlowAnswerWithinTheWholeDownloadLimitArrives) {
+  TLoopbackHttpServer Server;
+  THttpReply Slow{200, "slow!", {}, false};
+  Slow.DripIntervalMs = 20;
+  Slow.DripBodyOnly = true;
+  Server.SetReply("/slow", Slow);
+  const auto Thread = Download(Server.Url("/slow"), {.TotalTimeoutMs = 5000});
+  EXPECT_TRUE(Thread->Success);
+  EXPECT_EQ(Thread->Stream, "slow!");
+}
+
+TEST(HttpThread, BodyUpToTheCapArrivesOneByteMoreFails) {
+  TLoopbackHttpServer Server;
+  Server.SetReply("/at", {200, QByteArray(1000, 'a'), {}, false});
+  Server.SetReply("/over", {200, QByteArray(1001, 'o'), {}, false});
+  const auto At = Download(Server.Url("/at"), {.MaxBodyBytes = 1000});
+  EXPECT_TRUE(At->Success);
+  EXPECT_EQ(At->Stream.size(), 1000);
+  const auto Over = Download(Server.Url("/over"), {.MaxBodyBytes = 1000});
+  EXPECT_FALSE(Over->Success);
+  EXPECT_EQ(Over->ErrorMsg, "Error retreiving " + Server.Url("/over"));
+}
+
+TEST(HttpThread, EndlessBodyFailsAtTheCapWithBoundedMemory) {
+  TLoopbackHttpServer Server;
+  THttpReply Endless;
+  Endless.EndlessBody = true;
+  Server.SetReply("/endless", Endless);
+  ResetPeakResidentMemory();
+  const auto Thread = Download(Server.Url("/endless"));
+  EXPECT_FALSE(Thread->Success);
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Server.Url("/endless"));
+  EXPECT_LE(Thread->Stream.size(), Thread->MaxBodyBytes + 1);
+  const int64_t Peak = PeakResidentMemory();
+  ASSERT_GT(Peak, 0);
+  EXPECT_LT(Peak, 100 * 1024 * 1024);
 }
 
 TEST(HttpThread, RefusedConnectionFails) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include "platform/Thread.h"
 
@@ -151,6 +152,96 @@ TEST(Thread, WaitForOffTheWindowThreadJoins) {
   Outer.WaitFor();
   EXPECT_TRUE(InnerDone);
   Inner.WaitFor();
+}
+
+// Collects what the completion events let through, for the length of one test.
+class TReportedErrors {
+public:
+  TReportedErrors() {
+    TThread::OnHandlerError = [this](const std::exception_ptr& Error) {
+      try {
+        std::rethrow_exception(Error);
+      } catch (const std::exception& E) {
+        Messages.push_back(E.what());
+      } catch (...) {
+        Messages.push_back("?");
+      }
+    };
+  }
+  ~TReportedErrors() { TThread::OnHandlerError = nullptr; }
+  std::vector<std::string> Messages;
+};
+
+// Ends every event loop of the window thread if a test would otherwise hang in one.
+class TWatchdog {
+public:
+  explicit TWatchdog(int LimitMs) {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    FTimer.start(LimitMs);
+  }
+  bool Fired() const { return !FTimer.isActive(); }
+
+private:
+  QTimer FTimer;
+};
+
+void ThrowFromHandler(TThread*) { throw std::runtime_error("handler failed"); }
+
+TEST(Thread, ThrowingOnTerminateStillEndsWaitFor) {
+  TReportedErrors Errors;
+  TBodyThread Worker([](TBodyThread&) {});
+  Worker.OnTerminate = ThrowFromHandler;
+  const TWatchdog Watchdog(5000);
+  Worker.Resume();
+  Worker.WaitFor();
+  EXPECT_FALSE(Watchdog.Fired()) << "WaitFor did not return";
+  EXPECT_TRUE(Worker.Finished());
+  EXPECT_EQ(Errors.Messages, std::vector<std::string>{"handler failed"});
+}
+
+TEST(Thread, ThrowingOnTerminateStillFreesASelfFreeingThread) {
+  TReportedErrors Errors;
+  auto* Worker = new TBodyThread([](TBodyThread&) {});
+  QPointer<TThread> Alive(Worker);
+  Worker->FreeOnTerminate = true;
+  Worker->OnTerminate = ThrowFromHandler;
+  Worker->Resume();
+  EXPECT_TRUE(ServeUntil([&] { return Alive.isNull(); }));
+  EXPECT_EQ(Errors.Messages, std::vector<std::string>{"handler failed"});
+}
+
+TEST(Thread, ThrowingReportOfAHandlerErrorStaysInside) {
+  TThread::OnHandlerError = [](const std::exception_ptr&) { throw std::runtime_error("report failed"); };
+  TBodyThread Worker([](TBodyThread&) {});
+  Worker.OnTerminate = ThrowFromHandler;
+  Worker.Resume();
+  Worker.WaitFor();
+  TThread::OnHandlerError = nullptr;
+  EXPECT_TRUE(Worker.Finished());
+}
+
+TEST(Thread, DestroyingWaitsForTheBodyBeforeTheMembersGo) {
+  std::atomic<bool> MemberGone = false;
+  std::atomic<bool> BodySawMember = false;
+  struct TMember {
+    std::atomic<bool>& Gone;
+    ~TMember() { Gone = true; }
+  };
+  struct TSlowThread : TThread {
+    TMember Member;
+    std::atomic<bool>& Saw;
+    TSlowThread(std::atomic<bool>& Gone, std::atomic<bool>& S) : TThread(true), Member{Gone}, Saw(S) {}
+    ~TSlowThread() override { WaitForBody(); }
+    void Execute() override {
+      QThread::msleep(100);
+      Saw = !Member.Gone;
+    }
+  };
+  auto Worker = std::make_unique<TSlowThread>(MemberGone, BodySawMember);
+  Worker->Resume();
+  Worker.reset();
+  EXPECT_TRUE(BodySawMember);
 }
 
 } // namespace

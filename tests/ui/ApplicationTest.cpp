@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "platform/SysUtils.h"
+#include "platform/Thread.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -44,6 +45,21 @@ TEST_F(ApplicationTest, HandlerErrorsAreShownAndTheLoopGoesOn) {
   EXPECT_EQ(Shown[0].Buttons, std::vector<TModalResult>{mrOk});
   EXPECT_EQ(Shown[1].DlgType, TMsgDlgType::mtError);
   EXPECT_FALSE(Shown[1].Msg.empty());
+}
+
+TEST_F(ApplicationTest, ErrorOfACompletionEventIsShownAndTheThreadStillEnds) {
+  struct TIdleThread : TThread {
+    TIdleThread() : TThread(true) {}
+    void Execute() override {}
+  } Worker;
+  Worker.OnTerminate = [](TThread*) { throw EInOutError("Upload report failed"); };
+  QTimer::singleShot(5000, qApp, [] { QApplication::exit(1); }); // a fault must not hang the run
+  Worker.Resume();
+  Worker.WaitFor();
+  EXPECT_TRUE(Worker.Finished());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Msg, "Upload report failed");
+  EXPECT_EQ(Shown[0].DlgType, TMsgDlgType::mtError);
 }
 
 } // namespace
