@@ -12,9 +12,14 @@ struct TFeedSection {
 // A header line holding "Feeds on" at MarkPos (0-based); Position is the current section's.
 TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32_t Position);
 
+// A split feed line stands for a further line: its first RateColumns characters followed by at
+// most FurtherRatesLength characters after its first comma.
+constexpr std::size_t RateColumns = 24;
+constexpr std::size_t FurtherRatesLength = 999;
+
 struct TFeedLine {
-  TTpRec Feed{};            // Frequency, Pol, SymbolRate and FEC; -1 where unreadable
-  std::string FurtherRates; // the line that carries the rates after the first, or empty
+  TTpRec Feed{};                // Frequency, Pol, SymbolRate and FEC; -1 where unreadable
+  std::size_t FurtherRates = 0; // where the text after the splitting comma begins, 0: not split
 };
 
 // A feed line of more than 40 characters.
