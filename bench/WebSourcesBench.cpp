@@ -182,7 +182,9 @@ void MergeDistinctFeeds(benchmark::State& State) {
   State.counters["real transponders"] = TpCount;
   State.counters["transponders"] = WebFetcher->TpCount;
 }
-BENCHMARK(MergeDistinctFeeds)->Unit(benchmark::kMillisecond);
+// One run of a fixed count: a second run of the set-up would count the allocator's leftovers
+// from the first in the peak memory.
+BENCHMARK(MergeDistinctFeeds)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -106,13 +106,17 @@ TFeedLine ParseFeedLine(const std::string& Line) {
   }
   const std::size_t Equals = RatePart.find('=');
   const std::size_t RateStart = Equals == std::string::npos ? 0 : Equals + 1;
-  Feed.SymbolRate = StrToIntDef(Trim(Piece(RatePart, RateStart, 99)), -1);
+  Feed.SymbolRate = StrToIntDef(Trim(Piece(RatePart, RateStart, RateTextLength)), -1);
 
-  std::string FECText = Trim(Piece(Line, FEC + 5, 99));
-  if (FECText.empty() || FECText.find(',') != std::string::npos)
-    FECText = "?";
-  Feed.FEC = FECCodeOf(FECText[0]);
+  Feed.FEC = FeedFECCode(Line, FEC);
   return Result;
+}
+
+uint8_t FeedFECCode(std::string_view Line, std::size_t FEC) {
+  const std::string Text = Trim(Line.substr(std::min(FEC + 5, Line.size()), 99));
+  if (Text.empty() || Text.find(',') != std::string::npos)
+    return FECCodeOf('?');
+  return FECCodeOf(Text[0]);
 }
 
 void TWebFetcher::LoadFeeds() {

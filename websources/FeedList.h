@@ -2,6 +2,7 @@
 // The two kinds of line of the Satelliweb feed list, read on their own.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include "websources/WebFetch.h"
 
 struct TFeedSection {
@@ -16,6 +17,8 @@ TFeedSection ParseFeedHeader(const std::string& Line, std::size_t MarkPos, int32
 // most FurtherRatesLength characters after its first comma.
 constexpr std::size_t RateColumns = 24;
 constexpr std::size_t FurtherRatesLength = 999;
+// A rate is read from at most this many characters after the "=".
+constexpr std::size_t RateTextLength = 99;
 
 struct TFeedLine {
   TTpRec Feed{};                // Frequency, Pol, SymbolRate and FEC; -1 where unreadable
@@ -24,3 +27,8 @@ struct TFeedLine {
 
 // A feed line of more than 40 characters.
 TFeedLine ParseFeedLine(const std::string& Line);
+
+// The FEC code of a feed line whose first "FEC" starts at FEC: by the text from the fifth
+// character after that "F" on (at most 99 characters, trimmed), read as "?" when it is empty or
+// holds a comma.
+uint8_t FeedFECCode(std::string_view Line, std::size_t FEC);

@@ -12,13 +12,13 @@ int64_t FloorDiv(int64_t Value, int64_t Width) {
   const int64_t Quotient = Value / Width;
   return Value % Width < 0 ? Quotient - 1 : Quotient;
 }
-} // namespace
 
 bool MatchesFeed(const TTpRec& Tp, const TTpRec& Feed, int32_t FrequencyMargin, int32_t SRMargin) {
   return Tp.Pol == Feed.Pol && Tp.FEC == Feed.FEC &&
          WithinMargin(Tp.SymbolRate, Feed.SymbolRate, SRMargin) &&
          WithinMargin(Tp.Frequency, Feed.Frequency, FrequencyMargin);
 }
+} // namespace
 
 TFeedMatcher::TFeedMatcher(int32_t FrequencyMargin, int32_t SRMargin)
     : FrequencyMargin(FrequencyMargin), SRMargin(SRMargin) {}

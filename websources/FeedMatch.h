@@ -5,11 +5,9 @@
 #include <vector>
 #include "websources/WebFetch.h"
 
-// Equal Pol and FEC, frequency and symbol rate each within its margin.
-bool MatchesFeed(const TTpRec& Tp, const TTpRec& Feed, int32_t FrequencyMargin, int32_t SRMargin);
-
 // The transponders of a table in cells by Pol, FEC, frequency and symbol rate, each cell as
 // wide as the margin plus one: a match lies in the feed's own cell or a neighbouring one.
+// A match: equal Pol and FEC, frequency and symbol rate each within its margin.
 class TFeedMatcher {
 public:
   TFeedMatcher(int32_t FrequencyMargin, int32_t SRMargin);

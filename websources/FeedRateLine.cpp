@@ -5,20 +5,11 @@
 #include "websources/FeedRateLine.h"
 #include <algorithm>
 #include "platform/SysUtils.h"
-#include "websources/FECCode.h"
 
 namespace {
 constexpr std::string_view HeaderText = "Feeds on";
 constexpr std::string_view FECText = "FEC";
 
-// The FEC code that the text from the fifth character after the "F" of "FEC" gives.
-uint8_t FECCodeAfter(std::string_view Line, std::size_t FEC) {
-  const std::size_t From = std::min(FEC + 5, Line.size());
-  const std::string Text = Trim(Line.substr(From, 99));
-  if (Text.empty() || Text.find(',') != std::string::npos)
-    return FECCodeOf('?');
-  return FECCodeOf(Text[0]);
-}
 } // namespace
 
 TRateLine::TRateLine(const std::string& FeedLine, const TFeedLine& Read)
@@ -33,7 +24,7 @@ TRateLine::TRateLine(const std::string& FeedLine, const TFeedLine& Read)
 void TRateLine::FindFEC() {
   FEC = Line.find(FECText, Start);
   if (FEC != std::string_view::npos)
-    FECCode = FECCodeAfter(Line, FEC);
+    FECCode = FeedFECCode(Line, FEC);
 }
 
 void TRateLine::MoveTo(std::size_t FurtherRates) {
@@ -58,19 +49,16 @@ std::string TRateLine::Copy(std::size_t From, std::size_t To) const {
 
 std::string TRateLine::Text() const { return Copy(0, size()); }
 
-bool TRateLine::JoinHolds(std::string_view What) const {
-  return Copy(Head.size() - (What.size() - 1), Head.size() + What.size() - 1).find(What) !=
-         std::string::npos;
-}
-
-std::size_t TRateLine::HeaderMark() const {
-  const std::size_t From = Head.size() - (HeaderText.size() - 1);
-  const std::size_t At = Copy(From, Head.size() + HeaderText.size() - 1).find(HeaderText);
+std::size_t TRateLine::FindAtJoin(std::string_view What) const {
+  const std::size_t From = Head.size() - (What.size() - 1);
+  const std::size_t At = Copy(From, Head.size() + What.size() - 1).find(What);
   return At == std::string::npos ? std::string_view::npos : From + At;
 }
 
+std::size_t TRateLine::HeaderMark() const { return FindAtJoin(HeaderText); }
+
 TFeedLine TRateLine::Parse() const {
-  if (JoinHolds(FECText)) {
+  if (FindAtJoin(FECText) != std::string_view::npos) {
     // Read as a whole line; where it splits is counted back into the feed line.
     TFeedLine Read = ParseFeedLine(Text());
     if (Read.FurtherRates != 0)
@@ -97,7 +85,7 @@ TFeedLine TRateLine::Parse() const {
   }
   const std::size_t RateStart = Equals == std::string_view::npos ? 0 : Equals + 1;
   Read.Feed.SymbolRate =
-      StrToIntDef(Trim(Copy(RateStart, std::min(Head.size() + Rate.size(), RateStart + 99))), -1);
+      StrToIntDef(Trim(Copy(RateStart, std::min(Head.size() + Rate.size(), RateStart + RateTextLength))), -1);
   Read.Feed.FEC = FECCode;
   return Read;
 }

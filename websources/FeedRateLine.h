@@ -26,7 +26,8 @@ public:
 private:
   // The characters From to To (exclusive) of the whole line.
   std::string Copy(std::size_t From, std::size_t To) const;
-  bool JoinHolds(std::string_view What) const;
+  // Where What starts across the meeting of the two parts, or npos.
+  std::size_t FindAtJoin(std::string_view What) const;
   void FindFEC();
 
   std::string_view Head; // the feed line's first 24 characters
