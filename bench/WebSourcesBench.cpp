@@ -1,4 +1,5 @@
-// Parsing speed of SatcoDX data lines, and satellite loads from a warm cache.
+// Parsing speed of SatcoDX data lines, satellite loads from a warm cache, and the feed list:
+// its parse and its merge on large pages.
 #include <benchmark/benchmark.h>
 #include <climits>
 #include <fstream>
@@ -105,6 +106,85 @@ void LoadSatelliteFromCache(benchmark::State& State) {
       benchmark::Counter(static_cast<double>(Channels), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(LoadSatelliteFromCache)->Unit(benchmark::kMillisecond);
+
+// A feed line as the Satelliweb page lays it out: the "=" within the first 24 columns, the
+// rates from column 25 on.
+std::string BenchFeedLine(int32_t MHz, char Pol, const std::string& Rates) {
+  const std::string Frequency = std::to_string(MHz);
+  return std::string(12 - Frequency.size(), ' ') + Frequency + Pol + "  SR =     " + Rates +
+         "  FEC: 3/4";
+}
+
+// The rates First, First + Step, ... as one comma-separated text of at most Width characters.
+std::string RateList(int32_t First, int32_t Step, std::size_t Width) {
+  std::string Rates = std::to_string(First);
+  for (int32_t Rate = First + Step;; Rate += Step) {
+    const std::string Next = "," + std::to_string(Rate);
+    if (Rates.size() + Next.size() > Width)
+      return Rates;
+    Rates += Next;
+  }
+}
+
+// About a megabyte: five lines ahead, one header, then feed lines of Width rate characters.
+std::vector<std::string> BenchFeedPage(int32_t First, int32_t Step, std::size_t Width) {
+  std::vector<std::string> Page = {"<html>", "<body>", "<pre>", "", "", "Feeds on Astra (19.2&deg;E)"};
+  std::size_t Bytes = 0;
+  for (int32_t K = 0; Bytes < (1u << 20); ++K) {
+    Page.push_back(BenchFeedLine(10700 + 3 * (K / 2), K % 2 ? 'V' : 'H', RateList(First, Step, Width)));
+    Bytes += Page.back().size() + 2;
+  }
+  return Page;
+}
+
+void ParseFeedsWithManyRates(benchmark::State& State) {
+  TBenchEnv Env;
+  // Short rates, as many as the 999 characters that a line's further rates keep.
+  const std::vector<std::string> Page = BenchFeedPage(1, 1, 990);
+  for (auto _ : State) {
+    WebFetcher->FeedCount = 0;
+    WebFetcher->Lines = Page;
+    WebFetcher->ParseFeeds();
+    benchmark::DoNotOptimize(WebFetcher->FeedCount);
+  }
+  State.counters["lines"] = static_cast<double>(Page.size());
+  State.counters["feeds"] = WebFetcher->FeedCount;
+}
+BENCHMARK(ParseFeedsWithManyRates)->Unit(benchmark::kMillisecond);
+
+void MergeDistinctFeeds(benchmark::State& State) {
+  TBenchEnv Env;
+  Option->FrequencyMargin = 2000;
+  Option->SRMargin = 10;
+  // Rates 11 apart on lines 3 MHz apart: no feed of the page matches another.
+  WebFetcher->Lines = BenchFeedPage(10000, 11, 990);
+  WebFetcher->ParseFeeds();
+  WebFetcher->Lines = RealLines();
+  WebFetcher->ParseLines();
+  const TTpRecArray Transponders = WebFetcher->Transponders;
+  const TChRecArray Channels = WebFetcher->Channels;
+  const int32_t TpCount = WebFetcher->TpCount;
+  const int32_t ChCount = WebFetcher->ChCount;
+  WebFetcher->SatPos = 192;
+  for (auto _ : State) {
+    State.PauseTiming();
+    WebFetcher->Transponders = Transponders;
+    WebFetcher->Channels = Channels;
+    WebFetcher->TpCount = TpCount;
+    WebFetcher->ChCount = ChCount;
+    WebFetcher->TpCapacity = static_cast<int32_t>(Transponders.size()) - 1;
+    WebFetcher->ChCapacity = static_cast<int32_t>(Channels.size()) - 1;
+    State.ResumeTiming();
+    WebFetcher->MergeFeeds();
+    benchmark::DoNotOptimize(WebFetcher->TpCount);
+  }
+  State.counters["feeds"] = WebFetcher->FeedCount;
+  State.counters["real transponders"] = TpCount;
+  State.counters["transponders"] = WebFetcher->TpCount;
+}
+// One run of a fixed count: a second run of the set-up would count the allocator's leftovers
+// from the first in the peak memory.
+BENCHMARK(MergeDistinctFeeds)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "websources/CacheDownload.h"
 #include "websources/FECCode.h"
 #include "websources/FeedList.h"
+#include "websources/FeedRateLine.h"
 #include "websources/TableAppend.h"
 #include "websources/WebFetch.h"
 
@@ -19,7 +20,6 @@ const char* const UnreadableSection = "Errore humanum est";
 constexpr std::size_t SkippedLines = 5;
 constexpr std::size_t LongestIgnoredLine = 40;
 constexpr std::size_t SectionNameLength = 20;
-constexpr std::size_t RateColumns = 24;
 
 // Copy of Count characters from the 0-based Start; empty when Count is not positive.
 std::string Piece(const std::string& S, std::ptrdiff_t Start, std::ptrdiff_t Count) {
@@ -97,22 +97,26 @@ TFeedLine ParseFeedLine(const std::string& Line) {
   std::string RatePart = Line.substr(0, FEC);
   const std::size_t Comma = RatePart.find(',');
   if (Comma != std::string::npos) {
-    // The further rates go on a line of their own behind this one. A comma within the first
+    // The further rates stand for a line of their own behind this one. A comma within the first
     // columns would be copied into that line again and again, so such a line is not split and
     // keeps its first rate only.
     if (Comma >= RateColumns)
-      Result.FurtherRates = RatePart.substr(0, RateColumns) + Piece(Line, Comma + 1, 999);
+      Result.FurtherRates = Comma + 1;
     RatePart.resize(Comma);
   }
   const std::size_t Equals = RatePart.find('=');
   const std::size_t RateStart = Equals == std::string::npos ? 0 : Equals + 1;
-  Feed.SymbolRate = StrToIntDef(Trim(Piece(RatePart, RateStart, 99)), -1);
+  Feed.SymbolRate = StrToIntDef(Trim(Piece(RatePart, RateStart, RateTextLength)), -1);
 
-  std::string FECText = Trim(Piece(Line, FEC + 5, 99));
-  if (FECText.empty() || FECText.find(',') != std::string::npos)
-    FECText = "?";
-  Feed.FEC = FECCodeOf(FECText[0]);
+  Feed.FEC = FeedFECCode(Line, FEC);
   return Result;
+}
+
+uint8_t FeedFECCode(std::string_view Line, std::size_t FEC) {
+  const std::string Text = Trim(Line.substr(std::min(FEC + 5, Line.size()), 99));
+  if (Text.empty() || Text.find(',') != std::string::npos)
+    return FECCodeOf('?');
+  return FECCodeOf(Text[0]);
 }
 
 void TWebFetcher::LoadFeeds() {
@@ -144,27 +148,49 @@ void TWebFetcher::DownloadFeeds() {
   }
 }
 
+namespace {
+void AppendFeed(TWebFetcher& Fetcher, TTpRec Feed, const TFeedSection& Section) {
+  Feed.Position = Section.Position;
+  Feed.SatName = Section.Name;
+  if (Feed.Frequency > 0 && Feed.SymbolRate > 0)
+    AppendToTable(Fetcher.Feeds, Fetcher.FeedCount, Fetcher.FeedCapacity, Feed);
+}
+
+// The lines that the further rates of a split feed line stand for, read one after the other
+// as if they stood behind it on the page.
+void ParseFurtherRates(TWebFetcher& Fetcher, const std::string& Line, const TFeedLine& First,
+                       TFeedSection& Section) {
+  for (TRateLine Rates(Line, First);;) {
+    const std::size_t Mark = Rates.HeaderMark();
+    if (Mark != std::string_view::npos) {
+      Section = ParseFeedHeader(Rates.Text(), Mark, Section.Position);
+      return;
+    }
+    if (Rates.size() <= LongestIgnoredLine)
+      return;
+    const TFeedLine Read = Rates.Parse();
+    AppendFeed(Fetcher, Read.Feed, Section);
+    if (Read.FurtherRates == 0)
+      return;
+    Rates.MoveTo(Read.FurtherRates);
+  }
+}
+} // namespace
+
 void TWebFetcher::ParseFeeds() {
-  std::string SectionName;
-  int32_t SectionPosition = 0;
-  // Lines grows while it is read: the further rates of a feed line are inserted behind it.
+  TFeedSection Section;
   for (std::size_t Index = SkippedLines; Index < Lines.size(); ++Index) {
-    const std::string Line = Lines[Index];
+    const std::string& Line = Lines[Index];
     const std::size_t Mark = Line.find(HeaderMark);
     if (Mark != std::string::npos) {
-      TFeedSection Section = ParseFeedHeader(Line, Mark, SectionPosition);
-      SectionName = std::move(Section.Name);
-      SectionPosition = Section.Position;
+      Section = ParseFeedHeader(Line, Mark, Section.Position);
       continue;
     }
     if (Line.size() <= LongestIgnoredLine)
       continue;
-    TFeedLine Read = ParseFeedLine(Line);
-    if (!Read.FurtherRates.empty())
-      Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(Index) + 1, Read.FurtherRates);
-    Read.Feed.Position = SectionPosition;
-    Read.Feed.SatName = SectionName;
-    if (Read.Feed.Frequency > 0 && Read.Feed.SymbolRate > 0)
-      AppendToTable(Feeds, FeedCount, FeedCapacity, Read.Feed);
+    const TFeedLine Read = ParseFeedLine(Line);
+    AppendFeed(*this, Read.Feed, Section);
+    if (Read.FurtherRates != 0)
+      ParseFurtherRates(*this, Line, Read, Section);
   }
 }

@@ -1,4 +1,5 @@
 // The Satelliweb feed list: headers, feed lines, several rates, and the load from cache or web.
+#include <algorithm>
 #include <filesystem>
 #include "FetcherEnv.h"
 #include "platform/FileUtils.h"
@@ -12,6 +13,7 @@ protected:
     Fetcher->FeedCount = 0;
     Fetcher->Lines = Page;
     Fetcher->ParseFeeds();
+    EXPECT_EQ(Fetcher->Lines, Page) << "the further rates are read where they stand";
   }
   const TTpRec& Feed(int32_t K) const { return Fetcher->Feeds[static_cast<std::size_t>(K)]; }
 };
@@ -145,7 +147,6 @@ TEST_F(FeedParseTest, EachRateGivesAFeed) {
     EXPECT_EQ(Feed(K).Pol, Feed(1).Pol);
     EXPECT_EQ(Feed(K).FEC, Feed(1).FEC);
   }
-  EXPECT_EQ(Fetcher->Lines.size(), 5u + 3 + 2) << "the further rates were inserted as lines";
 }
 
 TEST_F(FeedParseTest, AShortInsertedLineIsPassedOver) {
@@ -156,6 +157,61 @@ TEST_F(FeedParseTest, AShortInsertedLineIsPassedOver) {
   Parse(FeedPage({Line}));
   ASSERT_EQ(Fetcher->FeedCount, 1);
   EXPECT_EQ(Feed(1).SymbolRate, 27500);
+}
+
+TEST_F(FeedParseTest, FurtherRatesKeepTheirFirst999Characters) {
+  // Rates of four digits and 20 blanks: after the first comma come 5 characters per further
+  // rate, less the last comma, then the blanks and "  FEC: 3/4".
+  struct TCase {
+    int32_t Rates;
+    int32_t Feeds;
+    uint8_t FurtherFEC;
+  };
+  const TCase Cases[] = {
+      {195, 195, 3}, // 999 characters: all kept
+      {196, 196, 0}, // cut behind "FEC": the FEC text is empty
+      {197, 1, 0},   // cut ahead of "FEC": the further lines have no rate part
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Rates);
+    std::string Rates = "1001";
+    for (int32_t K = 2; K <= C.Rates; ++K)
+      Rates += "," + std::to_string(1000 + K);
+    Rates += std::string(20, ' ');
+    Parse(FeedPage({"Feeds on A (13.0E)", FeedLine("11012", 'V', Rates, "3/4")}));
+    ASSERT_EQ(Fetcher->FeedCount, C.Feeds);
+    EXPECT_EQ(Feed(1).FEC, 3);
+    for (int32_t K = 1; K <= C.Feeds; ++K) {
+      EXPECT_EQ(Feed(K).SymbolRate, 1000 + K);
+      EXPECT_EQ(Feed(K).Frequency, 11012000);
+      EXPECT_EQ(Feed(K).Pol, 1);
+      EXPECT_EQ(Feed(K).SatName.str(), "Feeds on A");
+      if (K > 1) {
+        EXPECT_EQ(Feed(K).FEC, C.FurtherFEC) << K;
+      }
+    }
+  }
+}
+
+TEST_F(FeedParseTest, FurtherLinesAreReadWhereTheFirstColumnsJoinTheRates) {
+  // Column 20 to 24 "Feeds", and " on ..." after the comma: the further line is a header.
+  std::string Header = "       11012H      Feeds=27500, on Y (19.2E)  FEC: 3/4";
+  Header.resize(70, ' ');
+  Parse(FeedPage({"Feeds on X (13.0E)", Header, FeedLine("12000", 'H', "5000", "1/2")}));
+  ASSERT_EQ(Fetcher->FeedCount, 2);
+  EXPECT_EQ(Feed(1).SymbolRate, 27500);
+  EXPECT_EQ(Feed(1).SatName.str(), "Feeds on X");
+  EXPECT_EQ(Feed(2).SatName.str(), "Feeds on Y");
+  EXPECT_EQ(Feed(2).Position, 192);
+
+  // Column 23 and 24 "FE", and "C" after the comma: the further line's rate part ends there.
+  std::string FEC = "       11012H  SR=611 FEx,C: 5/6  FEC: 3/4";
+  FEC.resize(70, ' ');
+  Parse(FeedPage({FEC}));
+  ASSERT_EQ(Fetcher->FeedCount, 1) << "the feed line's own rate is no number";
+  EXPECT_EQ(Feed(1).SymbolRate, 611);
+  EXPECT_EQ(Feed(1).FEC, 4);
+  EXPECT_EQ(Feed(1).Frequency, 11012000);
 }
 
 TEST_F(FeedParseTest, ACommaWithinTheFirstColumnsKeepsTheFirstRateAndEnds) {
@@ -169,7 +225,6 @@ TEST_F(FeedParseTest, ACommaWithinTheFirstColumnsKeepsTheFirstRateAndEnds) {
   AtColumn24.resize(70, ' ');
   ASSERT_EQ(AtColumn24.find(','), 23u);
   Parse(FeedPage({Compact, Commas, AtColumn24}));
-  EXPECT_EQ(Fetcher->Lines.size(), 8u) << "nothing inserted";
   ASSERT_EQ(Fetcher->FeedCount, 2);
   EXPECT_EQ(Feed(1).SymbolRate, 27500);
   EXPECT_EQ(Feed(1).Frequency, 11012000);
@@ -181,13 +236,12 @@ TEST_F(FeedParseTest, ACommaWithinTheFirstColumnsKeepsTheFirstRateAndEnds) {
   const std::string AtColumn25 = FeedLine("11012", 'H', ",22000", "3/4");
   ASSERT_EQ(AtColumn25.find(','), 24u);
   Parse(FeedPage({AtColumn25}));
-  EXPECT_EQ(Fetcher->Lines.size(), 7u);
   ASSERT_EQ(Fetcher->FeedCount, 1);
   EXPECT_EQ(Feed(1).SymbolRate, 22000);
 }
 
 TEST_F(FeedParseTest, EveryPageEnds) {
-  // Each inserted line is shorter than the one it came from, so the page stays bounded.
+  // Each further line is shorter than the one it stands behind, so at most one feed per comma.
   const std::string Alphabet = " ,,,=FEC0123456789HV";
   uint32_t Seed = 12345;
   for (int Round = 0; Round < 300; ++Round) {
@@ -199,7 +253,7 @@ TEST_F(FeedParseTest, EveryPageEnds) {
       Line += Alphabet[(Seed >> 16) % Alphabet.size()];
     }
     Parse(FeedPage({Line}));
-    ASSERT_LE(Fetcher->Lines.size(), 6 + Length) << Line;
+    ASSERT_LE(Fetcher->FeedCount, std::count(Line.begin(), Line.end(), ',') + 1) << Line;
   }
 }
 

@@ -1,4 +1,5 @@
 // Feeds of the loaded satellite's position: marks on matching transponders, new ones otherwise.
+#include <climits>
 #include "FetcherEnv.h"
 #include "settings/Options.h"
 #include "websources/TableAppend.h"
@@ -56,6 +57,10 @@ TEST_F(FeedMergeTest, MatchesWithinTheMarginsAndCodes) {
       {0, 0, 1, 0, 3, 3, 0, false},           {0, 0, 0, -1, 3, 3, 0, false},
       {2000, 10, 0, 0, 0, 0, 0, true},        {2000, 10, 0, 0, 0, 3, 0, false},
       {2000, 10, 0, 0, 3, 0, 0, false},       {2000, 10, 0, 0, 3, 3, 1, false},
+      {-1, 10, 0, 0, 3, 3, 0, false},         {2000, -1, 0, 0, 3, 3, 0, false},
+      {INT32_MIN, 10, 0, 0, 3, 3, 0, false},
+      {INT32_MAX, INT32_MAX, 2136483647, 2000000000, 3, 3, 0, true},
+      {INT32_MAX, INT32_MAX, -10999999, -27499, 3, 3, 0, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.DFreq << "/" << C.DSR << " margins " << C.FreqMargin
@@ -95,6 +100,55 @@ TEST_F(FeedMergeTest, EveryMatchingFeedMarksTheFirstMatchOnly) {
   Fetcher->MergeFeeds();
   EXPECT_EQ(Name(1), "A**");
   EXPECT_EQ(Name(2), "B");
+}
+
+TEST_F(FeedMergeTest, TheLowestMatchingIndexWinsAboveAndBelowTheFeed) {
+  struct TCase {
+    int32_t Frequency1, SymbolRate1, Frequency2, SymbolRate2;
+    int32_t FeedFrequency, FeedSymbolRate;
+    int32_t Marked; // 0: no match, the feed was added
+  };
+  // Margins 2000 kHz and 10 kSym/s.
+  const TCase Cases[] = {
+      {10999000, 27505, 11000500, 27505, 11000500, 27505, 1}, // lower frequency first
+      {11002000, 27505, 11000500, 27505, 11000500, 27505, 1}, // higher frequency first
+      {11000500, 27505, 10999000, 27505, 11000500, 27505, 1},
+      {11000500, 27496, 11000500, 27505, 11000500, 27505, 1}, // lower rate first
+      {11000500, 27514, 11000500, 27505, 11000500, 27505, 1}, // higher rate first
+      {10999000, 27496, 11002000, 27514, 11000500, 27505, 1}, // both lower, then both higher
+      {10998499, 27505, 11000500, 27505, 11000500, 27505, 2}, // the first one just out of reach
+      {11000500, 27516, 11000500, 27494, 11000500, 27505, 0},
+      {1, 1, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Frequency1 << "/" << C.SymbolRate1 << ", "
+                                    << C.Frequency2 << "/" << C.SymbolRate2);
+    Fetcher->LoadSatellite(-1);
+    Fetcher->FeedCount = 0;
+    Fetcher->SatPos = 192;
+    Fetcher->AddTransponder(Tp(C.Frequency1, C.SymbolRate1, 0, 3, "A"));
+    Fetcher->AddTransponder(Tp(C.Frequency2, C.SymbolRate2, 0, 3, "B"));
+    AddFeed(192, Tp(C.FeedFrequency, C.FeedSymbolRate, 0, 3));
+    Fetcher->MergeFeeds();
+    EXPECT_EQ(Name(1), C.Marked == 1 ? "A*" : "A");
+    EXPECT_EQ(Name(2), C.Marked == 2 ? "B*" : "B");
+    EXPECT_EQ(Fetcher->TpCount, C.Marked == 0 ? 3 : 2);
+  }
+}
+
+TEST_F(FeedMergeTest, FeedsMarkTheLowestOfTheTranspondersAddedBeforeThem) {
+  // Rates 11 apart become transponders of their own; rates 5 above them match two of them.
+  for (int32_t K = 0; K < 50; ++K)
+    AddFeed(192, Tp(11000000, 1000 + 11 * K, 0, 3, "Run"));
+  for (int32_t K = 0; K < 50; ++K)
+    AddFeed(192, Tp(11000000, 1005 + 11 * K, 0, 3, "Run"));
+  Fetcher->MergeFeeds();
+  ASSERT_EQ(Fetcher->TpCount, 50);
+  EXPECT_EQ(Fetcher->ChCount, 50);
+  for (int32_t K = 1; K <= 50; ++K) {
+    EXPECT_EQ(Name(K), "Run*") << K;
+    EXPECT_EQ(Fetcher->Transponders[K].SymbolRate, 1000 + 11 * (K - 1));
+  }
 }
 
 TEST_F(FeedMergeTest, AnUnmatchedFeedBecomesATransponderWithAChannel) {
