@@ -15,6 +15,8 @@ namespace {
 // Bounds for what a server may send on the control connection.
 constexpr qsizetype MaxLineBytes = 64 * 1024;
 constexpr int MaxReplyLines = 10000;
+// A whole reply, however it is cut into lines: no real server says more than a few KiB.
+constexpr size_t MaxReplyBytes = 1024 * 1024;
 constexpr qint64 DataChunkBytes = 64 * 1024;
 
 int RemainingMs(const QDeadlineTimer& Deadline) {
@@ -196,8 +198,12 @@ TFtpReply TFtpClient::ReadReply() {
   if (Line.size() > 3 && Line[3] == '-') {
     // A multi-line reply ends with a line of the same code followed by a blank.
     const std::string Last = Line.substr(0, 3);
+    size_t Bytes = Line.size();
     for (;;) {
       if (static_cast<int>(Reply.Lines.size()) >= MaxReplyLines || !ReadLine(Line, Deadline))
+        return TFtpReply{};
+      Bytes += Line.size();
+      if (Bytes > MaxReplyBytes)
         return TFtpReply{};
       Reply.Lines.push_back(Line);
       if (Line.compare(0, 3, Last) == 0 && (Line.size() == 3 || Line[3] == ' '))

@@ -144,16 +144,22 @@ void TSatForm::FTPThreadTerminate(TThread* Sender) {
   const auto* Thread = qobject_cast<const TFTPThread*>(Sender);
   if (!Thread)
     return;
+  // The upload has ended even when its report below fails: a close that waits for it goes on.
+  struct TUploadEnded {
+    TSatForm* Window;
+    ~TUploadEnded() {
+      Window->FTPButton->setEnabled(true);
+      --Window->FRunningUploads;
+      if (Window->FRunningUploads == 0 && Window->FCloseWhenUploadsEnd)
+        QTimer::singleShot(0, Window, &QWidget::close);
+    }
+  } Ended{this};
   if (!Thread->Success) {
     MessageDlg(Thread->ErrorMsg, TMsgDlgType::mtError, {mrAbort});
     SetCaption("Error transferring " + Thread->FileName + "; " + Thread->ErrorMsg);
   } else {
     SetCaption(Thread->FileName + " uploaded successfully");
   }
-  FTPButton->setEnabled(true);
-  --FRunningUploads;
-  if (FRunningUploads == 0 && FCloseWhenUploadsEnd)
-    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TSatForm::closeEvent(QCloseEvent* Event) {

@@ -188,6 +188,14 @@ TFakeFtpScript Greeting(const std::string& Text) {
   return Script;
 }
 
+// 100 lines of 20 KiB: each line and the line count are within bounds, the whole is not.
+std::string OversizedGreeting() {
+  std::string Text;
+  for (int K = 0; K < 100; ++K)
+    Text += "220-" + std::string(20 * 1024, 'x') + "\r\n";
+  return Text + "220 ready";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, FtpLogin,
     ::testing::Values(
@@ -203,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLoginCase{"SystAnswered200", With({{"SYST", "200 UNIX"}}), true, LoginVerbs},
         TLoginCase{"GreetingRefused", Greeting("421 too many users"), false, {}},
         TLoginCase{"GreetingNoCode", Greeting("hello there"), false, {}},
+        TLoginCase{"GreetingPastTheReplyCap", Greeting(OversizedGreeting()), false, {}},
         TLoginCase{"UserRefused", With({{"USER", "530 no"}}), false, {"USER"}},
         TLoginCase{"PasswordRefused", With({{"PASS", "530 Login incorrect"}}), false,
                    {"USER", "PASS"}},

@@ -6,6 +6,7 @@
 #include <map>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -485,6 +486,24 @@ TEST_F(UploadTest, ClosingWhileAnUploadRunsWaitsForIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 20000));
   EXPECT_EQ(Form->Caption(), "satellites.xml uploaded successfully");
   EXPECT_EQ(Uploaded(), JoinLinesCRLF(SplitLines(Lines(2000))));
+}
+
+TEST_F(UploadTest, ClosingGoesOnWhenTheFailureReportThrows) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  MakeUploadForm({{"SatXmlPath", "/nowhere"}});
+  SetMessageDlgHook([](const std::string&, TMsgDlgType DlgType, const std::vector<TModalResult>&) -> int {
+    if (DlgType == TMsgDlgType::mtError)
+      throw std::runtime_error("the error box failed");
+    return int(mrOk);
+  });
+  Form->show();
+  Form->SetActivePage(1);
+  Form->SetXmlText(Lines(20));
+  Form->MenuFTP->trigger();
+  EXPECT_FALSE(Form->close());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 20000));
+  EXPECT_TRUE(Form->FTPButton->isEnabled());
 }
 
 TEST_F(MainCommandsTest, OptionsCancelKeepsSettingsAndViewsButRenewsSelSats) {
