@@ -7,3 +7,11 @@
 bool ResetPeakResidentMemory();
 // Peak resident memory in bytes (VmHWM of /proc/self/status); -1 when it cannot be read.
 int64_t PeakResidentMemory();
+
+// AddressSanitizer adds shadow memory and keeps freed blocks in quarantine, so there the peak
+// says nothing about what the code under test holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool PeakMemoryIsMeaningful = false;
+#else
+inline constexpr bool PeakMemoryIsMeaningful = true;
+#endif
