@@ -27,15 +27,9 @@ void LoadFormatSettingsFromLocale() {
   setlocale(LC_NUMERIC, "C");
 }
 
-static bool IsTrimmed(char C) { return static_cast<unsigned char>(C) <= 32; }
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
-std::string Trim(std::string_view S) {
-  size_t First = 0;
-  size_t Last = S.size();
-  while (First < Last && IsTrimmed(S[First])) ++First;
-  while (Last > First && IsTrimmed(S[Last - 1])) --Last;
-  return std::string(S.substr(First, Last - First));
-}
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 static int HexDigitValue(char C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -79,40 +73,52 @@ int32_t StrToIntDef(std::string_view S, int32_t Default) {
   return TryStrToInt(S, Value) ? Value : Default;
 }
 
-// A C-locale parse of a text already checked to be a plain decimal number.
-static bool ParseCheckedDecimal(const std::string& Text, double& Value) {
+static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// Copies the digits at S[I] onwards to Out; returns how many there were.
+static size_t CopyDigits(std::string_view S, size_t& I, std::string& Out) {
+  const size_t First = I;
+  while (I < S.size() && IsDigit(S[I])) Out += S[I++];
+  return I - First;
+}
+
+bool TryReadDecimal(std::string_view S, char Separator, TDecimalSyntax Syntax, double& Value) {
+  const bool Lenient = Syntax == TDecimalSyntax::Lenient;
+  std::string Plain; // the number as the C library reads it, with a full stop
+  size_t I = 0;
+  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Plain += S[I++];
+  size_t Digits = CopyDigits(S, I, Plain);
+  bool Point = false;
+  if (I < S.size() && S[I] == Separator) {
+    Point = true;
+    Plain += '.';
+    ++I;
+    Digits += CopyDigits(S, I, Plain);
+  }
+  if (Digits == 0) {
+    if (!Lenient || !Point) return false;
+    Plain += '0'; // a lone point reads as 0
+  }
+  if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
+    std::string Exponent = "e";
+    ++I;
+    if (I < S.size() && (S[I] == '+' || S[I] == '-')) Exponent += S[I++];
+    if (CopyDigits(S, I, Exponent) > 0)
+      Plain += Exponent;
+    else if (!Lenient)
+      return false;
+  }
+  if (I != S.size()) return false;
   static locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  errno = 0;
   char* End = nullptr;
-  const double Result = strtod_l(Text.c_str(), &End, CLocale);
-  if (End == Text.c_str() || *End != '\0' || !std::isfinite(Result)) return false;
+  const double Result = strtod_l(Plain.c_str(), &End, CLocale);
+  if (End == Plain.c_str() || *End != '\0' || !std::isfinite(Result)) return false;
   Value = Result;
   return true;
 }
 
 bool TryStrToFloat(std::string_view S, double& Value) {
-  const std::string T = Trim(S);
-  std::string Plain; // the number with a full stop, for the C library
-  size_t I = 0;
-  if (I < T.size() && (T[I] == '+' || T[I] == '-')) Plain += T[I++];
-  size_t Digits = 0;
-  while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++Digits; }
-  if (I < T.size() && T[I] == FormatSettings.DecimalSeparator) {
-    Plain += '.';
-    ++I;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++Digits; }
-  }
-  if (Digits == 0) return false;
-  if (I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
-    Plain += 'e';
-    ++I;
-    if (I < T.size() && (T[I] == '+' || T[I] == '-')) Plain += T[I++];
-    size_t ExpDigits = 0;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++ExpDigits; }
-    if (ExpDigits == 0) return false;
-  }
-  if (I != T.size()) return false;
-  return ParseCheckedDecimal(Plain, Value);
+  return TryReadDecimal(TrimView(S), FormatSettings.DecimalSeparator, TDecimalSyntax::Strict, Value);
 }
 
 double StrToFloatDef(std::string_view S, double Default) {

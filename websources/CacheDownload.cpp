@@ -16,17 +16,27 @@ bool IsFreshCacheFile(const std::string& Path) {
   return Age.has_value() && *Age <= Option->UpdateInterval;
 }
 
-TStringList ReadCacheLines(const std::string& Path) {
+void ReadCacheText(const std::string& Path, std::string& Text) {
   try {
-    return LoadLinesFromFile(Path);
+    Text = ReadFileBytes(Path);
   } catch (const EInOutError& E) {
     throw ECacheReadError("Cannot read the cache file " + Path + ": " + E.what());
   }
 }
 
-void WriteCacheLines(const std::string& Path, const TStringList& Lines) {
+TStringList ReadCacheLines(const std::string& Path) {
+  std::string Text;
+  ReadCacheText(Path, Text);
+  return SplitLines(Text);
+}
+
+void WriteCacheText(const std::string& Path, std::string_view Text) {
   // Atomic, so a failed or interrupted write never leaves a truncated file that looks fresh.
-  WriteFileAtomic(Path, JoinLinesCRLF(Lines));
+  WriteFileAtomic(Path, Text);
+}
+
+void WriteCacheLines(const std::string& Path, const TStringList& Lines) {
+  WriteCacheText(Path, JoinLinesCRLF(Lines));
 }
 
 namespace {
@@ -58,6 +68,16 @@ bool IsUsableDownload(const TDownloadResult& Result) {
   return Result.Success && Result.Body.size() > 10;
 }
 
+namespace {
+std::string_view BodyView(const QByteArray& Body) {
+  return std::string_view(Body.constData(), static_cast<std::size_t>(Body.size()));
+}
+} // namespace
+
 TStringList BodyLines(const QByteArray& Body) {
-  return SplitLines(std::string_view(Body.constData(), static_cast<std::size_t>(Body.size())));
+  return SplitLines(BodyView(Body));
+}
+
+std::string BodyTextCRLF(const QByteArray& Body) {
+  return JoinLinesCRLF(SplitAllLines(BodyView(Body)));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "websources/FECCode.h"
 #include "websources/WebFetch.h"
@@ -21,18 +22,6 @@ std::string_view Column(std::string_view Line, std::size_t First, std::size_t Wi
 // A one-character column past the end of the line reads as a NUL, which no table names.
 char ColumnChar(std::string_view Line, std::size_t Col) {
   return Col <= Line.size() ? Line[Col - 1] : '\0';
-}
-
-bool IsTrimmed(char C) {
-  return static_cast<unsigned char>(C) <= 32;
-}
-
-std::string_view TrimView(std::string_view S) {
-  while (!S.empty() && IsTrimmed(S.front()))
-    S.remove_prefix(1);
-  while (!S.empty() && IsTrimmed(S.back()))
-    S.remove_suffix(1);
-  return S;
 }
 
 template <std::size_t N>
@@ -65,7 +54,6 @@ void AssignCleaned(TShortString<N>& Field, std::string_view S) {
     Field.Data[I] = S[I] == '_' ? ' ' : S[I];
   Field.Len = static_cast<uint8_t>(Len);
 }
-
 
 uint8_t ChannelType(char C) {
   switch (C) {
@@ -138,14 +126,33 @@ uint64_t KeyValue(const TTpRec& Tp) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(Tp.Frequency)) << 8) | Tp.Pol;
 }
 
+// Adds the transponder and channel of every valid line that NextLine yields, in order.
+template <typename TNextLine>
+void ParseDataLines(TWebFetcher& Fetcher, TNextLine NextLine) {
+  std::unordered_map<uint64_t, int32_t> KeyMap;
+  TTpRec Tp{};
+  TChRec Ch{};
+  for (std::string_view Line; NextLine(Line);) {
+    Fetcher.ParseLine(Line, Tp, Ch);
+    if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
+      continue;
+    const auto [It, IsNew] = KeyMap.try_emplace(KeyValue(Tp), Fetcher.TpCount + 1);
+    if (IsNew) {
+      AssignKey(Tp); // only the appended record keeps it
+      Fetcher.AddTransponder(Tp);
+    }
+    Ch.TPNr = It->second;
+    Fetcher.AddChannel(Ch);
+  }
+}
+
 } // namespace
 
 uint8_t StrToMode(const std::string& S) {
   return ModeCode(S);
 }
 
-void TWebFetcher::ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch) {
-  const std::string_view L(Line);
+void TWebFetcher::ParseLine(std::string_view L, TTpRec& Tp, TChRec& Ch) {
   AssignTrimmed(Tp.SatName, Column(L, 11, 18));
   Ch.ChType = ChannelType(ColumnChar(L, 29));
   Ch.Mode = ModeCode(Column(L, 30, 4));
@@ -171,18 +178,16 @@ void TWebFetcher::ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch) {
 }
 
 void TWebFetcher::ParseLines() {
-  std::unordered_map<uint64_t, int32_t> KeyMap;
-  TTpRec Tp{};
-  TChRec Ch{};
-  for (const std::string& Line : Lines) {
-    ParseLine(Line, Tp, Ch);
-    if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
-      continue;
-    AssignKey(Tp);
-    const auto [It, IsNew] = KeyMap.try_emplace(KeyValue(Tp), TpCount + 1);
-    if (IsNew)
-      AddTransponder(Tp);
-    Ch.TPNr = It->second;
-    AddChannel(Ch);
-  }
+  auto Next = Lines.cbegin();
+  ParseDataLines(*this, [&](std::string_view& Line) {
+    if (Next == Lines.cend())
+      return false;
+    Line = *Next++;
+    return true;
+  });
+}
+
+void TWebFetcher::ParseText(std::string_view Text) {
+  TLineSplitter Splitter(Text);
+  ParseDataLines(*this, [&Splitter](std::string_view& Line) { return Splitter.Next(Line); });
 }

@@ -71,6 +71,7 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   TpCount = 0;
   ChCount = 0;
   Lines.clear();
+  DataText.clear();
   SatPos = ID;
   if (ID < 0)
     return; // nothing to load; the previous status text stays
@@ -78,7 +79,7 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   FileName = SatcoDXFileName(ID);
   const std::string CachePath = CacheDir + FileName;
   if (IsFreshCacheFile(CachePath)) {
-    Lines = ReadCacheLines(CachePath);
+    ReadCacheText(CachePath, DataText);
     StatusText = FromCache;
   } else {
     if (FileExists(CachePath))
@@ -89,7 +90,7 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   if (StatusText.empty() || StatusText[0] != ' ')
     return; // the download failed and left its failure text
 
-  ParseLines();
+  ParseText(DataText);
   if (Option->ImportFeeds)
     MergeFeeds();
   StatusText = "Loaded " + FileName + StatusText + std::to_string(TpCount) + " Transponders, " +
@@ -102,14 +103,16 @@ void TWebFetcher::DownloadSatellite() {
   try {
     const TDownloadResult Result = DownloadURL(Address);
     if (IsUsableDownload(Result)) {
-      Lines = BodyLines(Result.Body);
-      WriteCacheLines(CacheDir + FileName, Lines);
+      // Parsed from the text as cached, so that a load from the web and the next one from the
+      // cache read the same lines.
+      DataText = BodyTextCRLF(Result.Body);
+      WriteCacheText(CacheDir + FileName, DataText);
     } else {
-      Lines.clear();
+      DataText.clear();
       StatusText = Result.ErrorMsg;
     }
   } catch (const std::exception&) {
-    Lines.clear();
+    DataText.clear();
     StatusText = RetrieveError + Address;
   }
 }

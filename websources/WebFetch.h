@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 #include "platform/SysUtils.h"
@@ -68,8 +69,10 @@ public:
 
   void LoadSatellite(int32_t ID);
   void DownloadSatellite();
-  void ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch);
+  void ParseLine(std::string_view Line, TTpRec& Tp, TChRec& Ch);
   void ParseLines();
+  // The same parse straight from a whole data file, split at every CR LF, LF or CR.
+  void ParseText(std::string_view Text);
   void AddTransponder(TTpRec Tp);
   void AddChannel(TChRec Ch);
   void LoadFeeds();
@@ -92,5 +95,10 @@ public:
   char PageChar = '1';
   std::vector<std::string> Lines;
   std::string StatusText;
+
+private:
+  // The bytes of the data file being loaded, as read from the cache or as written to it; its
+  // storage is kept for the next load.
+  std::string DataText;
 };
 extern TWebFetcher* WebFetcher;
