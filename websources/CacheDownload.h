@@ -9,7 +9,8 @@
 // True when the file exists and is not older than the update interval of the settings.
 bool IsFreshCacheFile(const std::string& Path);
 
-// The whole cache file into Text; throws ECacheReadError naming the file when it cannot be read.
+// The whole cache file into Text, reusing its storage; throws ECacheReadError naming the file
+// when it cannot be read.
 void ReadCacheText(const std::string& Path, std::string& Text);
 // The lines of a cache file, where a NUL byte ends the text; throws as ReadCacheText.
 TStringList ReadCacheLines(const std::string& Path);

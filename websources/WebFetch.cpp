@@ -71,7 +71,6 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   TpCount = 0;
   ChCount = 0;
   Lines.clear();
-  DataText.clear();
   SatPos = ID;
   if (ID < 0)
     return; // nothing to load; the previous status text stays
@@ -108,11 +107,9 @@ void TWebFetcher::DownloadSatellite() {
       DataText = BodyTextCRLF(Result.Body);
       WriteCacheText(CacheDir + FileName, DataText);
     } else {
-      DataText.clear();
       StatusText = Result.ErrorMsg;
     }
   } catch (const std::exception&) {
-    DataText.clear();
     StatusText = RetrieveError + Address;
   }
 }

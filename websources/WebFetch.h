@@ -97,8 +97,8 @@ public:
   std::string StatusText;
 
 private:
-  // The bytes of the data file being loaded, as read from the cache or as written to it; its
-  // storage is kept for the next load.
+  // The bytes of the data file being loaded, as read from the cache or as written to it; they
+  // count only between the read and the parse, and the storage stays for the next load.
   std::string DataText;
 };
 extern TWebFetcher* WebFetcher;
