@@ -210,22 +210,63 @@ private:
   std::size_t Used = 0;
 };
 
-// Adds the transponder and channel of every valid line that NextLine yields, in order.
+// The three columns that decide whether a line is valid and which transponder it belongs to.
+// Line is the line itself: the untrimmed frequency fails on a blank after its digits, which the
+// padding would add to a short line.
+void ReadTransponderKey(std::string_view Line, const TPaddedLine& L, TTpRec& Tp) {
+  Tp.Frequency = StrToIntDef(Column(Line, 34, 9), -1);
+  Tp.Pol = Polarisation(L.At(43));
+  Tp.SymbolRate = StrToIntDef(TrimView(L.Field<70, 5>()), -1);
+}
+
+// The transponder's other columns, which only the first line of a key needs.
+void ReadTransponderRest(std::string_view Line, const TPaddedLine& L, TTpRec& Tp) {
+  Tp.SatName = TrimView(L.Field<11, 18>());
+  Tp.Position = StrToIntDef(Column(Line, 52, 4), -1); // untrimmed, like the frequency
+  AssignCleaned<56, 8>(Tp.Coverage, L);
+  Tp.FEC = FECCodeOf(L.At(75));
+  AssignCleaned<93, 5>(Tp.NID, L);
+  AssignCleaned<98, 5>(Tp.TID, L);
+}
+
+void ReadChannel(const TPaddedLine& L, TChRec& Ch) {
+  Ch.ChType = ChannelType(L.At(29));
+  Ch.Mode = ModeCode(L.Field<30, 4>());
+  AssignChannelName(Ch.Name, L);
+  AssignCleaned<64, 3>(Ch.Extra1, L);
+  AssignCleaned<67, 3>(Ch.Extra2, L);
+  AssignCleaned<76, 4>(Ch.VPID, L);
+  AssignCleaned<80, 4>(Ch.APID, L);
+  AssignCleaned<84, 4>(Ch.PCR, L);
+  AssignCleaned<88, 5>(Ch.SID, L);
+  AssignCleaned<103, 3>(Ch.Language, L);
+  AssignCleaned<107, 5>(Ch.Country, L);
+  AssignCleaned<112, 4>(Ch.Crypt, L);
+  Ch.TPNr = -1;
+}
+
+// Adds the transponder and channel of every valid line that NextLine yields, in order. This is
+// ParseLine and the steps after it, with the columns read only where a result takes them: an
+// invalid line adds nothing, and a line with a known key adds only its channel.
 template <typename TNextLine>
 void ParseDataLines(TWebFetcher& Fetcher, TNextLine NextLine) {
   TKeyMap KeyMap;
   TTpRec Tp{};
   TChRec Ch{};
   for (std::string_view Line; NextLine(Line);) {
-    Fetcher.ParseLine(Line, Tp, Ch);
+    const TPaddedLine L(Line);
+    ReadTransponderKey(Line, L, Tp);
     if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
       continue;
     bool IsNew;
-    Ch.TPNr = KeyMap.FindOrAdd(KeyValue(Tp), Fetcher.TpCount + 1, IsNew);
+    const int32_t TPNr = KeyMap.FindOrAdd(KeyValue(Tp), Fetcher.TpCount + 1, IsNew);
     if (IsNew) {
-      AssignKey(Tp); // only the appended record keeps it
+      ReadTransponderRest(Line, L, Tp);
+      AssignKey(Tp);
       Fetcher.AddTransponder(Tp);
     }
+    ReadChannel(L, Ch);
+    Ch.TPNr = TPNr;
     Fetcher.AddChannel(Ch);
   }
 }
@@ -238,28 +279,9 @@ uint8_t StrToMode(const std::string& S) {
 
 void TWebFetcher::ParseLine(std::string_view Line, TTpRec& Tp, TChRec& Ch) {
   const TPaddedLine L(Line);
-  Tp.SatName = TrimView(L.Field<11, 18>());
-  Ch.ChType = ChannelType(L.At(29));
-  Ch.Mode = ModeCode(L.Field<30, 4>());
-  Tp.Frequency = StrToIntDef(Column(Line, 34, 9), -1); // a blank after the digits fails
-  Tp.Pol = Polarisation(L.At(43));
-  AssignChannelName(Ch.Name, L);
-  Tp.Position = StrToIntDef(Column(Line, 52, 4), -1);
-  AssignCleaned<56, 8>(Tp.Coverage, L);
-  AssignCleaned<64, 3>(Ch.Extra1, L);
-  AssignCleaned<67, 3>(Ch.Extra2, L);
-  Tp.SymbolRate = StrToIntDef(TrimView(L.Field<70, 5>()), -1);
-  Tp.FEC = FECCodeOf(L.At(75));
-  AssignCleaned<76, 4>(Ch.VPID, L);
-  AssignCleaned<80, 4>(Ch.APID, L);
-  AssignCleaned<84, 4>(Ch.PCR, L);
-  AssignCleaned<88, 5>(Ch.SID, L);
-  AssignCleaned<93, 5>(Tp.NID, L);
-  AssignCleaned<98, 5>(Tp.TID, L);
-  AssignCleaned<103, 3>(Ch.Language, L);
-  AssignCleaned<107, 5>(Ch.Country, L);
-  AssignCleaned<112, 4>(Ch.Crypt, L);
-  Ch.TPNr = -1;
+  ReadTransponderKey(Line, L, Tp);
+  ReadTransponderRest(Line, L, Tp);
+  ReadChannel(L, Ch);
 }
 
 void TWebFetcher::ParseLines() {
