@@ -1,6 +1,7 @@
 // Parsing speed of SatcoDX data lines, and satellite loads from a warm cache beside the time
 // that merely reading the same files takes.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -96,26 +97,6 @@ void WriteWarmCache() {
   }
 }
 
-void LoadSatelliteFromCache(benchmark::State& State) {
-  TBenchEnv Env;
-  WriteWarmCache();
-  int64_t Channels = 0;
-  for (auto _ : State) {
-    for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
-      WebFetcher->LoadSatellite(ID * 10);
-      if (WebFetcher->StatusText.find(" from cache; ") == std::string::npos) {
-        State.SkipWithError(WebFetcher->StatusText.c_str());
-        return;
-      }
-      Channels += WebFetcher->ChCount;
-    }
-  }
-  State.SetItemsProcessed(State.iterations() * WarmSatellites);
-  State.counters["channels/iter"] =
-      benchmark::Counter(static_cast<double>(Channels), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(LoadSatelliteFromCache)->Unit(benchmark::kMillisecond);
-
 // The floor for a warm load: the same files read whole into one buffer and their line ends
 // counted, with nothing parsed.
 int64_t CountLinesOfFile(const std::string& Path, std::string& Buffer) {
@@ -146,25 +127,72 @@ int64_t CountLinesOfFile(const std::string& Path, std::string& Buffer) {
   return Count;
 }
 
+// The lines of all warm cache files, or -1 when one cannot be read.
+int64_t CountWarmCacheLines(std::string& Buffer) {
+  int64_t Lines = 0;
+  for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
+    const int64_t Count = CountLinesOfFile(WebFetcher->CacheDir + SatcoDXFileName(ID * 10), Buffer);
+    if (Count < 0)
+      return -1;
+    Lines += Count;
+  }
+  return Lines;
+}
+
 void ReadCacheFilesBaseline(benchmark::State& State) {
   TBenchEnv Env;
   WriteWarmCache();
   std::string Buffer;
   int64_t Lines = 0;
   for (auto _ : State) {
-    for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
-      const int64_t Count = CountLinesOfFile(WebFetcher->CacheDir + SatcoDXFileName(ID * 10), Buffer);
-      if (Count < 0) {
-        State.SkipWithError("a cache file cannot be read");
-        return;
-      }
-      Lines += Count;
+    const int64_t Count = CountWarmCacheLines(Buffer);
+    if (Count < 0) {
+      State.SkipWithError("a cache file cannot be read");
+      return;
     }
+    Lines += Count;
   }
   State.SetItemsProcessed(State.iterations() * WarmSatellites);
   State.counters["lines/iter"] = benchmark::Counter(static_cast<double>(Lines), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ReadCacheFilesBaseline)->Unit(benchmark::kMillisecond);
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The warm loads, with the baseline read of the same files run between them (outside the timing)
+// so that "x_baseline", their ratio, sees the same load of the machine.
+void LoadSatelliteFromCache(benchmark::State& State) {
+  TBenchEnv Env;
+  WriteWarmCache();
+  std::string Buffer;
+  int64_t Channels = 0;
+  double LoadSeconds = 0;
+  double BaselineSeconds = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    const auto BaselineStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CountWarmCacheLines(Buffer));
+    BaselineSeconds += SecondsSince(BaselineStart);
+    State.ResumeTiming();
+    const auto LoadStart = std::chrono::steady_clock::now();
+    for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
+      WebFetcher->LoadSatellite(ID * 10);
+      if (WebFetcher->StatusText.find(" from cache; ") == std::string::npos) {
+        State.SkipWithError(WebFetcher->StatusText.c_str());
+        return;
+      }
+      Channels += WebFetcher->ChCount;
+    }
+    LoadSeconds += SecondsSince(LoadStart);
+  }
+  State.SetItemsProcessed(State.iterations() * WarmSatellites);
+  State.counters["channels/iter"] =
+      benchmark::Counter(static_cast<double>(Channels), benchmark::Counter::kAvgIterations);
+  State.counters["x_baseline"] = BaselineSeconds > 0 ? LoadSeconds / BaselineSeconds : 0;
+}
+BENCHMARK(LoadSatelliteFromCache)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

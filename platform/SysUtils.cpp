@@ -80,11 +80,6 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
   return true;
 }
 
-int32_t StrToIntDef(std::string_view S, int32_t Default) {
-  int32_t Value;
-  return TryStrToInt(S, Value) ? Value : Default;
-}
-
 static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 // Copies the digits at S[I] onwards to Out; returns how many there were.

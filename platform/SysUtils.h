@@ -47,7 +47,10 @@ char UpperAscii(char C);
 // Blanks before, optional sign, decimal digits, or hexadecimal after '$', 'x', '0x' (either case);
 // nothing after; signed 32-bit range. False when the text is no such number.
 bool TryStrToInt(std::string_view S, int32_t& Value);
-int32_t StrToIntDef(std::string_view S, int32_t Default);
+inline int32_t StrToIntDef(std::string_view S, int32_t Default) {
+  int32_t Value;
+  return TryStrToInt(S, Value) ? Value : Default;
+}
 
 // A decimal number and nothing else: optional sign, digits, optional Separator and digits, optional
 // exponent ("E" or "e", optional sign, digits). Strict: at least one digit, and digits after the

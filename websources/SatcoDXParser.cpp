@@ -44,13 +44,21 @@ public:
     return std::string_view(Start + First - 1, Width);
   }
   // The column as a word, byte I of the column in bits 8 I to 8 I + 7, the bytes past it zero.
-  // Loaded as eight bytes at once: a narrower copy into a word stalls the load that follows.
+  // Loaded as eight (at the end of the line four) bytes at once: a narrower copy into a word
+  // stalls the load that follows.
   template <std::size_t First, std::size_t Width>
   uint64_t Word() const {
-    static_assert(Width <= 8 && First + 7 <= LastColumn);
     static_assert(std::endian::native == std::endian::little, "columns are loaded as little-endian words");
+    static_assert(Width <= 8 && First + Width - 1 <= LastColumn);
     uint64_t W;
-    std::memcpy(&W, Start + First - 1, 8);
+    if constexpr (First + 7 <= LastColumn) {
+      std::memcpy(&W, Start + First - 1, 8);
+    } else {
+      static_assert(Width <= 4 && First + 3 <= LastColumn);
+      uint32_t Low;
+      std::memcpy(&Low, Start + First - 1, 4);
+      W = Low;
+    }
     return Width == 8 ? W : W & ((uint64_t(1) << (8 * Width)) - 1);
   }
 
@@ -78,6 +86,14 @@ uint64_t BytesEqual(uint64_t X, char C) {
   return ~(((Y & ~HighBits) + ~HighBits) | Y | ~HighBits);
 }
 
+// The index of the first and of the last byte whose high bit is set in a mask of AboveBlank.
+int FirstMarked(uint64_t Mask) {
+  return std::countr_zero(Mask) / 8;
+}
+int LastMarked(uint64_t Mask) {
+  return (63 - std::countl_zero(Mask)) / 8;
+}
+
 template <std::size_t First, std::size_t Width, std::size_t N>
 void AssignCleaned(TShortString<N>& Field, const TPaddedLine& Line) {
   static_assert(Width <= N && N <= 8, "every column fits its field and a word");
@@ -88,12 +104,10 @@ void AssignCleaned(TShortString<N>& Field, const TPaddedLine& Line) {
     Field.Len = 0;
     return;
   }
-  const int FirstKept = std::countr_zero(Kept) / 8;
-  const int LastKept = (63 - std::countl_zero(Kept)) / 8;
   Word ^= (Underscores >> 7) * static_cast<uint64_t>('_' ^ ' ');
-  Word >>= 8 * FirstKept;
+  Word >>= 8 * FirstMarked(Kept);
   std::memcpy(Field.Data, &Word, N); // the bytes past the length are never read
-  Field.Len = static_cast<uint8_t>(LastKept - FirstKept + 1);
+  Field.Len = static_cast<uint8_t>(LastMarked(Kept) - FirstMarked(Kept) + 1);
 }
 
 uint8_t ChannelType(char C) {
@@ -143,12 +157,31 @@ uint8_t ModeCode(std::string_view S) {
   return OtherMode;
 }
 
-// The channel name is split over two columns; the pieces are joined without a separator.
+// The channel name is split over two columns; the pieces are joined without a separator and
+// trimmed as one text, so the blanks between them stay. The ends come from word masks of the two
+// pieces (each trimming loop would mispredict on names of every length), and the bytes are
+// copied from the line in pieces of fixed size that the field has room for.
 void AssignChannelName(TShortString<21>& Field, const TPaddedLine& Line) {
-  char Joined[8 + 12];
-  std::memcpy(Joined, Line.Field<44, 8>().data(), 8);
-  std::memcpy(Joined + 8, Line.Field<116, 12>().data(), 12);
-  Field = TrimView(std::string_view(Joined, sizeof Joined));
+  const char* const Head = Line.Field<44, 8>().data();
+  const char* const Tail = Line.Field<116, 12>().data();
+  const uint64_t HeadKept = AboveBlank(Line.Word<44, 8>());
+  const uint64_t TailKept = AboveBlank(Line.Word<116, 8>());
+  const uint64_t TailEndKept = AboveBlank(Line.Word<124, 4>());
+  const int TailEnd = TailEndKept ? 8 + LastMarked(TailEndKept) + 1 : TailKept ? LastMarked(TailKept) + 1 : 0;
+  if (HeadKept == 0) {
+    const int TailFirst = TailKept ? FirstMarked(TailKept) : TailEndKept ? 8 + FirstMarked(TailEndKept) : 0;
+    Field = std::string_view(Tail + TailFirst, static_cast<std::size_t>(TailEnd - TailFirst));
+    return;
+  }
+  const int HeadFirst = FirstMarked(HeadKept);
+  std::memcpy(Field.Data, Head + HeadFirst, 8);
+  if (TailEnd == 0) {
+    Field.Len = static_cast<uint8_t>(LastMarked(HeadKept) - HeadFirst + 1);
+    return;
+  }
+  const int HeadLength = 8 - HeadFirst;
+  std::memcpy(Field.Data + HeadLength, Tail, 12);
+  Field.Len = static_cast<uint8_t>(HeadLength + TailEnd);
 }
 
 // Frequency, "_", polarisation code: at most 10 + 1 + 1 characters.

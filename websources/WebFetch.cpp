@@ -59,14 +59,6 @@ TWebFetcher::~TWebFetcher() {
   ReleaseTable(Feeds, FeedCount, FeedCapacity);
 }
 
-void TWebFetcher::AddTransponder(TTpRec Tp) {
-  AppendToTable(Transponders, TpCount, TpCapacity, Tp);
-}
-
-void TWebFetcher::AddChannel(TChRec Ch) {
-  AppendToTable(Channels, ChCount, ChCapacity, Ch);
-}
-
 void TWebFetcher::LoadSatellite(int32_t ID) {
   TpCount = 0;
   ChCount = 0;

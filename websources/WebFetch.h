@@ -9,6 +9,7 @@
 #include <vector>
 #include "platform/SysUtils.h"
 #include "websources/ShortString.h"
+#include "websources/TableAppend.h"
 
 struct TTpRec {
   TShortString<21> SatName;
@@ -102,3 +103,12 @@ private:
   std::string DataText;
 };
 extern TWebFetcher* WebFetcher;
+
+// Inline, as the parser appends once per data line and the copies of the record fold into one.
+inline void TWebFetcher::AddTransponder(TTpRec Tp) {
+  AppendToTable(Transponders, TpCount, TpCapacity, Tp);
+}
+
+inline void TWebFetcher::AddChannel(TChRec Ch) {
+  AppendToTable(Channels, ChCount, ChCapacity, Ch);
+}
