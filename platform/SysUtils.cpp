@@ -31,14 +31,16 @@ std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
 char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
+static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
 static int HexDigitValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
+  if (IsDigit(C)) return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
 }
 
-static int DecimalDigitValue(char C) { return C >= '0' && C <= '9' ? C - '0' : -1; }
+static int DecimalDigitValue(char C) { return IsDigit(C) ? C - '0' : -1; }
 
 // The digits of S from I to the end as a magnitude of at most Limit. A loop per base keeps the
 // decimal numbers of the data files free of the test for hexadecimal digits.
@@ -80,7 +82,16 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
   return true;
 }
 
-static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+// A C-locale parse of a text already checked to be a plain decimal number.
+static bool ParseCheckedDecimal(const std::string& Text, double& Value) {
+  static locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  errno = 0;
+  char* End = nullptr;
+  const double Result = strtod_l(Text.c_str(), &End, CLocale);
+  if (End == Text.c_str() || *End != '\0' || !std::isfinite(Result)) return false;
+  Value = Result;
+  return true;
+}
 
 // Copies the digits at S[I] onwards to Out; returns how many there were.
 static size_t CopyDigits(std::string_view S, size_t& I, std::string& Out) {
@@ -116,12 +127,7 @@ bool TryReadDecimal(std::string_view S, char Separator, TDecimalSyntax Syntax, d
       return false;
   }
   if (I != S.size()) return false;
-  static locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  char* End = nullptr;
-  const double Result = strtod_l(Plain.c_str(), &End, CLocale);
-  if (End == Plain.c_str() || *End != '\0' || !std::isfinite(Result)) return false;
-  Value = Result;
-  return true;
+  return ParseCheckedDecimal(Plain, Value);
 }
 
 bool TryStrToFloat(std::string_view S, double& Value) {

@@ -275,7 +275,6 @@ void ReadChannel(const TPaddedLine& L, TChRec& Ch) {
   AssignCleaned<103, 3>(Ch.Language, L);
   AssignCleaned<107, 5>(Ch.Country, L);
   AssignCleaned<112, 4>(Ch.Crypt, L);
-  Ch.TPNr = -1;
 }
 
 // Adds the transponder and channel of every valid line that NextLine yields, in order. This is
@@ -292,14 +291,13 @@ void ParseDataLines(TWebFetcher& Fetcher, TNextLine NextLine) {
     if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
       continue;
     bool IsNew;
-    const int32_t TPNr = KeyMap.FindOrAdd(KeyValue(Tp), Fetcher.TpCount + 1, IsNew);
+    Ch.TPNr = KeyMap.FindOrAdd(KeyValue(Tp), Fetcher.TpCount + 1, IsNew);
+    ReadChannel(L, Ch);
     if (IsNew) {
       ReadTransponderRest(Line, L, Tp);
       AssignKey(Tp);
       Fetcher.AddTransponder(Tp);
     }
-    ReadChannel(L, Ch);
-    Ch.TPNr = TPNr;
     Fetcher.AddChannel(Ch);
   }
 }
@@ -315,6 +313,7 @@ void TWebFetcher::ParseLine(std::string_view Line, TTpRec& Tp, TChRec& Ch) {
   ReadTransponderKey(Line, L, Tp);
   ReadTransponderRest(Line, L, Tp);
   ReadChannel(L, Ch);
+  Ch.TPNr = -1;
 }
 
 void TWebFetcher::ParseLines() {
