@@ -56,7 +56,22 @@ static bool AccumulateDigits(std::string_view S, size_t I, int64_t Limit, int64_
   return true;
 }
 
+// Up to nine plain digits, the numbers of the data files, cannot leave the range: read them
+// without the tests of the general form.
+static bool TryPlainDigits(std::string_view S, int32_t& Value) {
+  if (S.empty() || S.size() > 9) return false;
+  uint32_t Number = 0;
+  for (const char C : S) {
+    const unsigned Digit = static_cast<unsigned char>(C) - unsigned('0');
+    if (Digit > 9) return false;
+    Number = Number * 10 + Digit;
+  }
+  Value = static_cast<int32_t>(Number);
+  return true;
+}
+
 bool TryStrToInt(std::string_view S, int32_t& Value) {
+  if (TryPlainDigits(S, Value)) return true;
   size_t I = 0;
   while (I < S.size() && S[I] == ' ') ++I;
   bool Negative = false;
