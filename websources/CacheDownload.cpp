@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string_view>
 #include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
 #include "settings/Options.h"
@@ -27,7 +27,7 @@ namespace {
 int ReadToEnd(int Fd, std::string& Text) {
   struct stat St;
   const bool Sized = fstat(Fd, &St) == 0 && St.st_size > 0;
-  // One byte more than the length, so that the end shows in the first free room.
+  // Room for a byte past the length, so that the read which meets the end needs no growth.
   Text.resize(Sized ? static_cast<std::size_t>(St.st_size) + 1 : 4096);
   std::size_t Done = 0;
   for (;;) {
