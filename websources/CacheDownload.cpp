@@ -14,9 +14,7 @@
 #include "websources/WebFetch.h"
 
 bool IsFreshCacheFile(const std::string& Path) {
-  if (!FileExists(Path))
-    return false;
-  const std::optional<double> Age = FileAgeDays(Path);
+  const std::optional<double> Age = FileAgeDays(Path); // none when the file does not exist
   // A file dated in the future has a negative age and counts as fresh.
   return Age.has_value() && *Age <= Option->UpdateInterval;
 }
