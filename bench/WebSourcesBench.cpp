@@ -1,7 +1,12 @@
-// Parsing speed of SatcoDX data lines, satellite loads from a warm cache, and the feed list:
-// its parse and its merge on large pages.
+// Parsing speed of SatcoDX data lines, satellite loads from a warm cache beside the time that
+// merely reading the same files takes, and the feed list: its parse and its merge on large pages.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <QCoreApplication>
@@ -80,19 +85,99 @@ void ParseLines(benchmark::State& State) {
 }
 BENCHMARK(ParseLines)->Unit(benchmark::kMillisecond);
 
-void LoadSatelliteFromCache(benchmark::State& State) {
-  TBenchEnv Env;
-  constexpr int32_t Satellites = 170;
-  // Files of 150 to 1,100 lines, like the data files of busy and quiet satellites.
+constexpr int32_t WarmSatellites = 170;
+
+// Cache files of 150 to 1,100 lines, like the data files of busy and quiet satellites.
+void WriteWarmCache() {
   const std::vector<std::string> Lines = RealFormatLines(1100);
-  for (int32_t ID = 1; ID <= Satellites; ++ID) {
+  for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
     const std::size_t Count = 150 + static_cast<std::size_t>(ID * 37 % 951);
     SaveLinesToFile(WebFetcher->CacheDir + SatcoDXFileName(ID * 10),
                     std::vector<std::string>(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Count)));
   }
-  int64_t Channels = 0;
+}
+
+// The floor for a warm load: the same files read whole into one buffer and their line ends
+// counted, with nothing parsed.
+int64_t CountLinesOfFile(const std::string& Path, std::string& Buffer) {
+  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0)
+    return -1;
+  struct stat St;
+  if (fstat(Fd, &St) != 0) {
+    close(Fd);
+    return -1;
+  }
+  Buffer.resize(static_cast<std::size_t>(St.st_size));
+  std::size_t Done = 0;
+  while (Done < Buffer.size()) {
+    const ssize_t N = read(Fd, Buffer.data() + Done, Buffer.size() - Done);
+    if (N <= 0)
+      break;
+    Done += static_cast<std::size_t>(N);
+  }
+  close(Fd);
+  int64_t Count = 0;
+  const char* P = Buffer.data();
+  const char* const End = P + Done;
+  while ((P = static_cast<const char*>(std::memchr(P, '\n', static_cast<std::size_t>(End - P)))) != nullptr) {
+    ++Count;
+    ++P;
+  }
+  return Count;
+}
+
+// The lines of all warm cache files, or -1 when one cannot be read.
+int64_t CountWarmCacheLines(std::string& Buffer) {
+  int64_t Lines = 0;
+  for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
+    const int64_t Count = CountLinesOfFile(WebFetcher->CacheDir + SatcoDXFileName(ID * 10), Buffer);
+    if (Count < 0)
+      return -1;
+    Lines += Count;
+  }
+  return Lines;
+}
+
+void ReadCacheFilesBaseline(benchmark::State& State) {
+  TBenchEnv Env;
+  WriteWarmCache();
+  std::string Buffer;
+  int64_t Lines = 0;
   for (auto _ : State) {
-    for (int32_t ID = 1; ID <= Satellites; ++ID) {
+    const int64_t Count = CountWarmCacheLines(Buffer);
+    if (Count < 0) {
+      State.SkipWithError("a cache file cannot be read");
+      return;
+    }
+    Lines += Count;
+  }
+  State.SetItemsProcessed(State.iterations() * WarmSatellites);
+  State.counters["lines/iter"] = benchmark::Counter(static_cast<double>(Lines), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ReadCacheFilesBaseline)->Unit(benchmark::kMillisecond);
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The warm loads, with the baseline read of the same files run between them (outside the timing)
+// so that "x_baseline", their ratio, sees the same load of the machine.
+void LoadSatelliteFromCache(benchmark::State& State) {
+  TBenchEnv Env;
+  WriteWarmCache();
+  std::string Buffer;
+  int64_t Channels = 0;
+  double LoadSeconds = 0;
+  double BaselineSeconds = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    const auto BaselineStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CountWarmCacheLines(Buffer));
+    BaselineSeconds += SecondsSince(BaselineStart);
+    State.ResumeTiming();
+    const auto LoadStart = std::chrono::steady_clock::now();
+    for (int32_t ID = 1; ID <= WarmSatellites; ++ID) {
       WebFetcher->LoadSatellite(ID * 10);
       if (WebFetcher->StatusText.find(" from cache; ") == std::string::npos) {
         State.SkipWithError(WebFetcher->StatusText.c_str());
@@ -100,10 +185,12 @@ void LoadSatelliteFromCache(benchmark::State& State) {
       }
       Channels += WebFetcher->ChCount;
     }
+    LoadSeconds += SecondsSince(LoadStart);
   }
-  State.SetItemsProcessed(State.iterations() * Satellites);
+  State.SetItemsProcessed(State.iterations() * WarmSatellites);
   State.counters["channels/iter"] =
       benchmark::Counter(static_cast<double>(Channels), benchmark::Counter::kAvgIterations);
+  State.counters["x_baseline"] = BaselineSeconds > 0 ? LoadSeconds / BaselineSeconds : 0;
 }
 BENCHMARK(LoadSatelliteFromCache)->Unit(benchmark::kMillisecond);
 

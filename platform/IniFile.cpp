@@ -7,12 +7,10 @@
 namespace {
 constexpr size_t MaxValueLength = 2047;
 
-char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
 bool SameText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size(); ++I)
-    if (LowerAscii(A[I]) != LowerAscii(B[I])) return false;
+    if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
   return true;
 }
 

@@ -1,25 +1,46 @@
 #include "platform/StringList.h"
 
+#include <cstring>
+
 TStringList SplitLines(std::string_view Text) {
   const size_t Nul = Text.find('\0');
   if (Nul != std::string_view::npos) Text = Text.substr(0, Nul);
   return SplitAllLines(Text);
 }
 
+namespace {
+// The index of the first C at or after From, or the text's size when there is none.
+std::size_t FindByte(std::string_view Text, std::size_t From, char C) {
+  if (From >= Text.size())
+    return Text.size(); // memchr must not see the null pointer of an empty view
+  const void* Found = std::memchr(Text.data() + From, C, Text.size() - From);
+  return Found ? static_cast<std::size_t>(static_cast<const char*>(Found) - Text.data()) : Text.size();
+}
+} // namespace
+
+TLineSplitter::TLineSplitter(std::string_view Text)
+    : Text(Text), NextCR(FindByte(Text, 0, '\r')), NextLF(FindByte(Text, 0, '\n')) {}
+
+bool TLineSplitter::Next(std::string_view& Line) {
+  if (Start >= Text.size())
+    return false;
+  if (NextCR < Start)
+    NextCR = FindByte(Text, Start, '\r');
+  if (NextLF < Start)
+    NextLF = FindByte(Text, Start, '\n');
+  const std::size_t End = NextCR < NextLF ? NextCR : NextLF;
+  Line = Text.substr(Start, End - Start);
+  Start = End + 1;
+  if (End == NextCR && NextLF == Start)
+    ++Start; // CR LF ends one line
+  return true;
+}
+
 TStringList SplitAllLines(std::string_view Text) {
   TStringList Lines;
-  size_t Start = 0;
-  size_t I = 0;
-  while (I < Text.size()) {
-    const char C = Text[I];
-    if (C == '\r' || C == '\n') {
-      Lines.emplace_back(Text.substr(Start, I - Start));
-      if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-      Start = I + 1;
-    }
-    ++I;
-  }
-  if (Start < Text.size()) Lines.emplace_back(Text.substr(Start));
+  TLineSplitter Splitter(Text);
+  for (std::string_view Line; Splitter.Next(Line);)
+    Lines.emplace_back(Line);
   return Lines;
 }
 

@@ -27,24 +27,51 @@ void LoadFormatSettingsFromLocale() {
   setlocale(LC_NUMERIC, "C");
 }
 
-static bool IsTrimmed(char C) { return static_cast<unsigned char>(C) <= 32; }
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
-std::string Trim(std::string_view S) {
-  size_t First = 0;
-  size_t Last = S.size();
-  while (First < Last && IsTrimmed(S[First])) ++First;
-  while (Last > First && IsTrimmed(S[Last - 1])) --Last;
-  return std::string(S.substr(First, Last - First));
-}
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+
+static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 static int HexDigitValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
+  if (IsDigit(C)) return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
 }
 
+static int DecimalDigitValue(char C) { return IsDigit(C) ? C - '0' : -1; }
+
+// The digits of S from I to the end as a magnitude of at most Limit. A loop per base keeps the
+// decimal numbers of the data files free of the test for hexadecimal digits.
+template <int Base>
+static bool AccumulateDigits(std::string_view S, size_t I, int64_t Limit, int64_t& Magnitude) {
+  Magnitude = 0;
+  for (; I < S.size(); ++I) {
+    const int Digit = Base == 16 ? HexDigitValue(S[I]) : DecimalDigitValue(S[I]);
+    if (Digit < 0) return false;
+    Magnitude = Magnitude * Base + Digit;
+    if (Magnitude > Limit) return false;
+  }
+  return true;
+}
+
+// Up to nine plain digits, the numbers of the data files, cannot leave the range: read them
+// without the tests of the general form.
+static bool TryPlainDigits(std::string_view S, int32_t& Value) {
+  if (S.empty() || S.size() > 9) return false;
+  uint32_t Number = 0;
+  for (const char C : S) {
+    const unsigned Digit = static_cast<unsigned char>(C) - unsigned('0');
+    if (Digit > 9) return false;
+    Number = Number * 10 + Digit;
+  }
+  Value = static_cast<int32_t>(Number);
+  return true;
+}
+
 bool TryStrToInt(std::string_view S, int32_t& Value) {
+  if (TryPlainDigits(S, Value)) return true;
   size_t I = 0;
   while (I < S.size() && S[I] == ' ') ++I;
   bool Negative = false;
@@ -63,20 +90,11 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
   if (I >= S.size()) return false;
   // Accumulated as a magnitude; the limit allows -2147483648 but not +2147483648.
   const int64_t Limit = Negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-  int64_t Magnitude = 0;
-  for (; I < S.size(); ++I) {
-    const int Digit = Base == 16 ? HexDigitValue(S[I]) : (S[I] >= '0' && S[I] <= '9' ? S[I] - '0' : -1);
-    if (Digit < 0) return false;
-    Magnitude = Magnitude * Base + Digit;
-    if (Magnitude > Limit) return false;
-  }
+  int64_t Magnitude;
+  if (!(Base == 16 ? AccumulateDigits<16>(S, I, Limit, Magnitude) : AccumulateDigits<10>(S, I, Limit, Magnitude)))
+    return false;
   Value = static_cast<int32_t>(Negative ? -Magnitude : Magnitude);
   return true;
-}
-
-int32_t StrToIntDef(std::string_view S, int32_t Default) {
-  int32_t Value;
-  return TryStrToInt(S, Value) ? Value : Default;
 }
 
 // A C-locale parse of a text already checked to be a plain decimal number.
@@ -90,29 +108,45 @@ static bool ParseCheckedDecimal(const std::string& Text, double& Value) {
   return true;
 }
 
-bool TryStrToFloat(std::string_view S, double& Value) {
-  const std::string T = Trim(S);
-  std::string Plain; // the number with a full stop, for the C library
+// Copies the digits at S[I] onwards to Out; returns how many there were.
+static size_t CopyDigits(std::string_view S, size_t& I, std::string& Out) {
+  const size_t First = I;
+  while (I < S.size() && IsDigit(S[I])) Out += S[I++];
+  return I - First;
+}
+
+bool TryReadDecimal(std::string_view S, char Separator, TDecimalSyntax Syntax, double& Value) {
+  const bool Lenient = Syntax == TDecimalSyntax::Lenient;
+  std::string Plain; // the number as the C library reads it, with a full stop
   size_t I = 0;
-  if (I < T.size() && (T[I] == '+' || T[I] == '-')) Plain += T[I++];
-  size_t Digits = 0;
-  while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++Digits; }
-  if (I < T.size() && T[I] == FormatSettings.DecimalSeparator) {
+  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Plain += S[I++];
+  size_t Digits = CopyDigits(S, I, Plain);
+  bool Point = false;
+  if (I < S.size() && S[I] == Separator) {
+    Point = true;
     Plain += '.';
     ++I;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++Digits; }
+    Digits += CopyDigits(S, I, Plain);
   }
-  if (Digits == 0) return false;
-  if (I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
-    Plain += 'e';
+  if (Digits == 0) {
+    if (!Lenient || !Point) return false;
+    Plain += '0'; // a lone point reads as 0
+  }
+  if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
+    std::string Exponent = "e";
     ++I;
-    if (I < T.size() && (T[I] == '+' || T[I] == '-')) Plain += T[I++];
-    size_t ExpDigits = 0;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') { Plain += T[I++]; ++ExpDigits; }
-    if (ExpDigits == 0) return false;
+    if (I < S.size() && (S[I] == '+' || S[I] == '-')) Exponent += S[I++];
+    if (CopyDigits(S, I, Exponent) > 0)
+      Plain += Exponent;
+    else if (!Lenient)
+      return false;
   }
-  if (I != T.size()) return false;
+  if (I != S.size()) return false;
   return ParseCheckedDecimal(Plain, Value);
+}
+
+bool TryStrToFloat(std::string_view S, double& Value) {
+  return TryReadDecimal(TrimView(S), FormatSettings.DecimalSeparator, TDecimalSyntax::Strict, Value);
 }
 
 double StrToFloatDef(std::string_view S, double Default) {

@@ -31,13 +31,33 @@ extern TFormatSettings FormatSettings;
 // LC_NUMERIC back to "C" so that no other code is affected by the user's locale.
 void LoadFormatSettingsFromLocale();
 
-// Removes every character with a code from 0 to 32 at both ends.
+// Removes every character with a code from 0 to 32 at both ends. Inline: the data-line parser
+// trims a dozen columns of every line.
+inline bool IsTrimmed(char C) { return static_cast<unsigned char>(C) <= 32; }
+inline std::string_view TrimView(std::string_view S) {
+  while (!S.empty() && IsTrimmed(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsTrimmed(S.back())) S.remove_suffix(1);
+  return S;
+}
 std::string Trim(std::string_view S);
+
+// The letters a to z as A to Z; every other byte unchanged, whatever the locale.
+char UpperAscii(char C);
 
 // Blanks before, optional sign, decimal digits, or hexadecimal after '$', 'x', '0x' (either case);
 // nothing after; signed 32-bit range. False when the text is no such number.
 bool TryStrToInt(std::string_view S, int32_t& Value);
-int32_t StrToIntDef(std::string_view S, int32_t Default);
+inline int32_t StrToIntDef(std::string_view S, int32_t Default) {
+  int32_t Value;
+  return TryStrToInt(S, Value) ? Value : Default;
+}
+
+// A decimal number and nothing else: optional sign, digits, optional Separator and digits, optional
+// exponent ("E" or "e", optional sign, digits). Strict: at least one digit, and digits after the
+// exponent letter. Lenient: either group of digits may be empty ("." reads as 0) and an exponent
+// without digits counts as 0. False for any other text or a value out of double range.
+enum class TDecimalSyntax { Strict, Lenient };
+bool TryReadDecimal(std::string_view S, char Separator, TDecimalSyntax Syntax, double& Value);
 
 // Optional sign, digits, optional FormatSettings.DecimalSeparator and digits, optional exponent;
 // blanks around are allowed. False for any other text or a value out of double range.

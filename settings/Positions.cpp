@@ -1,7 +1,5 @@
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include "settings/Options.h"
 
 namespace {
@@ -27,39 +25,6 @@ double NormalizeLarge360(double X) {
   return R;
 }
 
-// The number of a position text: sign, digits, optional full stop and digits, optional
-// exponent whose digits may be missing (counting as 0). Full stop whatever the locale.
-bool ReadPositionNumber(const std::string& S, double& Value) {
-  size_t I = 0;
-  std::string Plain;
-  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Plain += S[I++];
-  std::string Whole, Fraction;
-  while (I < S.size() && S[I] >= '0' && S[I] <= '9') Whole += S[I++];
-  bool Stop = false;
-  if (I < S.size() && S[I] == '.') {
-    Stop = true;
-    ++I;
-    while (I < S.size() && S[I] >= '0' && S[I] <= '9') Fraction += S[I++];
-  }
-  if (Whole.empty() && Fraction.empty() && !Stop) return false;
-  std::string ExpSign, ExpDigits;
-  if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
-    ++I;
-    if (I < S.size() && (S[I] == '+' || S[I] == '-')) ExpSign = S[I++];
-    while (I < S.size() && S[I] >= '0' && S[I] <= '9') ExpDigits += S[I++];
-  }
-  if (I != S.size()) return false;
-  Plain += (Whole.empty() ? "0" : Whole) + "." + (Fraction.empty() ? "0" : Fraction) + "e" + ExpSign +
-           (ExpDigits.empty() ? "0" : ExpDigits);
-  static locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  char* End = nullptr;
-  const double Result = strtod_l(Plain.c_str(), &End, CLocale);
-  if (*End != '\0' || !std::isfinite(Result)) return false;
-  Value = Result;
-  return true;
-}
-
-char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 } // namespace
 
 std::string CleanName(const std::string& S) {
@@ -92,7 +57,8 @@ double ParsePosition(const std::string& S) {
     if (static_cast<unsigned char>(C) == DegreeSign) C = ' ';
   // An empty text has no number to read, and a number this large names no direction.
   double Number;
-  if (T.empty() || !ReadPositionNumber(Trim(std::string_view(T).substr(0, T.size() - 1)), Number) ||
+  if (T.empty() ||
+      !TryReadDecimal(TrimView(std::string_view(T).substr(0, T.size() - 1)), '.', TDecimalSyntax::Lenient, Number) ||
       !WithinMagnitudeLimit(Number))
     return UnreadablePosition;
   const char Letter = UpperAscii(T.back());

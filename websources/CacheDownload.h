@@ -2,17 +2,22 @@
 // The parts that the satellite load and the feed-list load share: the cache age test, reading
 // and writing cache files, and one HTTP download on the global download thread.
 #include <string>
+#include <string_view>
 #include <QByteArray>
 #include "platform/StringList.h"
 
 // True when the file exists and is not older than the update interval of the settings.
 bool IsFreshCacheFile(const std::string& Path);
 
-// The lines of a cache file; throws ECacheReadError naming the file when it cannot be read.
+// The whole cache file into Text, reusing its storage; throws ECacheReadError naming the file
+// when it cannot be read.
+void ReadCacheText(const std::string& Path, std::string& Text);
+// The lines of a cache file, where a NUL byte ends the text; throws as ReadCacheText.
 TStringList ReadCacheLines(const std::string& Path);
 
-// Replaces the cache file as a whole (CR LF after every line); throws EInOutError on failure.
-void WriteCacheLines(const std::string& Path, const TStringList& Lines);
+// Replace the cache file as a whole; throw EInOutError on failure.
+void WriteCacheText(const std::string& Path, std::string_view Text);
+void WriteCacheLines(const std::string& Path, const TStringList& Lines); // CR LF after every line
 
 // The outcome of one GET as the thread left it.
 struct TDownloadResult {
@@ -28,5 +33,7 @@ bool IsUsableDownload(const TDownloadResult& Result);
 // Errors of the thread class itself are raised to the caller, after the thread has been freed.
 TDownloadResult DownloadURL(const std::string& URL);
 
-// The lines of a body, split at CR LF, LF or CR.
+// The lines of a body, split at CR LF, LF or CR; a NUL byte ends the text.
 TStringList BodyLines(const QByteArray& Body);
+// The whole body with CR LF after every line, split at CR LF, LF or CR, NUL bytes kept.
+std::string BodyTextCRLF(const QByteArray& Body);

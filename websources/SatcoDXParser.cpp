@@ -1,10 +1,12 @@
 // Reading SatcoDX data lines: fixed columns into one transponder and one channel record, then
 // the whole file into the tables with one transponder per frequency and polarisation.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "websources/FECCode.h"
 #include "websources/WebFetch.h"
@@ -18,54 +20,95 @@ std::string_view Column(std::string_view Line, std::size_t First, std::size_t Wi
   return Line.substr(First - 1, Width);
 }
 
-// A one-character column past the end of the line reads as a NUL, which no table names.
-char ColumnChar(std::string_view Line, std::size_t Col) {
-  return Col <= Line.size() ? Line[Col - 1] : '\0';
+// The last column that a data line is read to.
+constexpr std::size_t LastColumn = 127;
+
+// A line read in columns 1 to 127. A shorter line is padded with blanks, which gives every column
+// except the two untrimmed numbers what the short-line rule gives: a trimmed column loses the
+// blanks again, a one-character column reads a blank like the NUL past the end (a code no table
+// names), and no mode text holds a blank.
+class TPaddedLine {
+public:
+  explicit TPaddedLine(std::string_view Line) : Start(Line.data()) {
+    if (Line.size() >= LastColumn)
+      return;
+    if (!Line.empty())
+      std::memcpy(Padding, Line.data(), Line.size());
+    std::memset(Padding + Line.size(), ' ', LastColumn - Line.size());
+    Start = Padding;
+  }
+  char At(std::size_t Col) const { return Start[Col - 1]; }
+  template <std::size_t First, std::size_t Width>
+  std::string_view Field() const {
+    static_assert(First + Width - 1 <= LastColumn);
+    return std::string_view(Start + First - 1, Width);
+  }
+  // The column as a word, byte I of the column in bits 8 I to 8 I + 7, the bytes past it zero.
+  // Loaded as eight (at the end of the line four) bytes at once: a narrower copy into a word
+  // stalls the load that follows.
+  template <std::size_t First, std::size_t Width>
+  uint64_t Word() const {
+    static_assert(std::endian::native == std::endian::little, "columns are loaded as little-endian words");
+    static_assert(Width <= 8 && First + Width - 1 <= LastColumn);
+    uint64_t W;
+    if constexpr (First + 7 <= LastColumn) {
+      std::memcpy(&W, Start + First - 1, 8);
+    } else {
+      static_assert(Width <= 4 && First + 3 <= LastColumn);
+      uint32_t Low;
+      std::memcpy(&Low, Start + First - 1, 4);
+      W = Low;
+    }
+    return Width == 8 ? W : W & ((uint64_t(1) << (8 * Width)) - 1);
+  }
+
+private:
+  const char* Start;
+  char Padding[LastColumn];
+};
+
+// CleanName of a column of up to eight characters, all bytes at once in one word: the bytes that
+// stay are those above 32 other than "_", the first and the last of them are found by counting
+// zero bits, and the underscores between become blanks. The word's bytes past the column are zero
+// and go with the trimming.
+constexpr uint64_t EveryByte = 0x0101010101010101;
+constexpr uint64_t HighBits = 0x8080808080808080;
+
+// The high bit of each byte set where the byte is 33 or more: the low seven bits are compared by
+// a subtraction that cannot borrow across bytes, and a byte with its own high bit set is above 32.
+uint64_t AboveBlank(uint64_t X) {
+  return (((X | HighBits) - 33 * EveryByte) | X) & HighBits;
 }
 
-bool IsTrimmed(char C) {
-  return static_cast<unsigned char>(C) <= 32;
+// The high bit of each byte set where the byte equals C.
+uint64_t BytesEqual(uint64_t X, char C) {
+  const uint64_t Y = X ^ (static_cast<unsigned char>(C) * EveryByte);
+  return ~(((Y & ~HighBits) + ~HighBits) | Y | ~HighBits);
 }
 
-std::string_view TrimView(std::string_view S) {
-  while (!S.empty() && IsTrimmed(S.front()))
-    S.remove_prefix(1);
-  while (!S.empty() && IsTrimmed(S.back()))
-    S.remove_suffix(1);
-  return S;
+// The index of the first and of the last byte whose high bit is set in a mask of AboveBlank.
+int FirstMarked(uint64_t Mask) {
+  return std::countr_zero(Mask) / 8;
+}
+int LastMarked(uint64_t Mask) {
+  return (63 - std::countl_zero(Mask)) / 8;
 }
 
-template <std::size_t N>
-void AssignTrimmed(TShortString<N>& Field, std::string_view S) {
-  Field = TrimView(S);
+template <std::size_t First, std::size_t Width, std::size_t N>
+void AssignCleaned(TShortString<N>& Field, const TPaddedLine& Line) {
+  static_assert(Width <= N && N <= 8, "every column fits its field and a word");
+  uint64_t Word = Line.Word<First, Width>();
+  const uint64_t Underscores = BytesEqual(Word, '_');
+  const uint64_t Kept = AboveBlank(Word) & ~Underscores;
+  if (Kept == 0) {
+    Field.Len = 0;
+    return;
+  }
+  Word ^= (Underscores >> 7) * static_cast<uint64_t>('_' ^ ' ');
+  Word >>= 8 * FirstMarked(Kept);
+  std::memcpy(Field.Data, &Word, N); // the bytes past the length are never read
+  Field.Len = static_cast<uint8_t>(LastMarked(Kept) - FirstMarked(Kept) + 1);
 }
-
-// CleanName without a temporary string: underscores at the ends go with the trimming, the rest
-// become blanks. A table keeps the per-character test free of branches.
-constexpr std::array<bool, 256> CleanedAway = [] {
-  std::array<bool, 256> T{};
-  for (int C = 0; C <= 32; ++C)
-    T[static_cast<std::size_t>(C)] = true;
-  T['_'] = true;
-  return T;
-}();
-
-bool IsCleanedAway(char C) {
-  return CleanedAway[static_cast<unsigned char>(C)];
-}
-
-template <std::size_t N>
-void AssignCleaned(TShortString<N>& Field, std::string_view S) {
-  while (!S.empty() && IsCleanedAway(S.front()))
-    S.remove_prefix(1);
-  while (!S.empty() && IsCleanedAway(S.back()))
-    S.remove_suffix(1);
-  const std::size_t Len = S.size() < N ? S.size() : N;
-  for (std::size_t I = 0; I < Len; ++I)
-    Field.Data[I] = S[I] == '_' ? ' ' : S[I];
-  Field.Len = static_cast<uint8_t>(Len);
-}
-
 
 uint8_t ChannelType(char C) {
   switch (C) {
@@ -114,14 +157,31 @@ uint8_t ModeCode(std::string_view S) {
   return OtherMode;
 }
 
-// The channel name is split over two columns; the pieces are joined without a separator.
-void AssignChannelName(TShortString<21>& Field, std::string_view Line) {
-  const std::string_view Head = Column(Line, 44, 8);
-  const std::string_view Tail = Column(Line, 116, 12);
-  char Joined[8 + 12];
-  Head.copy(Joined, Head.size());
-  Tail.copy(Joined + Head.size(), Tail.size());
-  AssignTrimmed(Field, std::string_view(Joined, Head.size() + Tail.size()));
+// The channel name is split over two columns; the pieces are joined without a separator and
+// trimmed as one text, so the blanks between them stay. The ends come from word masks of the two
+// pieces (each trimming loop would mispredict on names of every length), and the bytes are
+// copied from the line in pieces of fixed size that the field has room for.
+void AssignChannelName(TShortString<21>& Field, const TPaddedLine& Line) {
+  const char* const Head = Line.Field<44, 8>().data();
+  const char* const Tail = Line.Field<116, 12>().data();
+  const uint64_t HeadKept = AboveBlank(Line.Word<44, 8>());
+  const uint64_t TailKept = AboveBlank(Line.Word<116, 8>());
+  const uint64_t TailEndKept = AboveBlank(Line.Word<124, 4>());
+  const int TailEnd = TailEndKept ? 8 + LastMarked(TailEndKept) + 1 : TailKept ? LastMarked(TailKept) + 1 : 0;
+  if (HeadKept == 0) {
+    const int TailFirst = TailKept ? FirstMarked(TailKept) : TailEndKept ? 8 + FirstMarked(TailEndKept) : 0;
+    Field = std::string_view(Tail + TailFirst, static_cast<std::size_t>(TailEnd - TailFirst));
+    return;
+  }
+  const int HeadFirst = FirstMarked(HeadKept);
+  std::memcpy(Field.Data, Head + HeadFirst, 8);
+  if (TailEnd == 0) {
+    Field.Len = static_cast<uint8_t>(LastMarked(HeadKept) - HeadFirst + 1);
+    return;
+  }
+  const int HeadLength = 8 - HeadFirst;
+  std::memcpy(Field.Data + HeadLength, Tail, 12);
+  Field.Len = static_cast<uint8_t>(HeadLength + TailEnd);
 }
 
 // Frequency, "_", polarisation code: at most 10 + 1 + 1 characters.
@@ -138,51 +198,135 @@ uint64_t KeyValue(const TTpRec& Tp) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(Tp.Frequency)) << 8) | Tp.Pol;
 }
 
+// The key map of one parse, from a key value to its transponder's index: open addressing in a
+// table of a power of two slots, kept at most half full. A lookup costs a multiplication and
+// mostly one probe, where the per-line work of a warm load is otherwise a few dozen bytes.
+class TKeyMap {
+public:
+  // The index entered for Key; when there is none, Index is entered for it and IsNew set.
+  int32_t FindOrAdd(uint64_t Key, int32_t Index, bool& IsNew) {
+    if (2 * (Used + 1) > Slots.size())
+      Grow();
+    TSlot& Slot = Probe(Slots, Key);
+    IsNew = Slot.Index == 0;
+    if (IsNew) {
+      Slot = {Key, Index};
+      ++Used;
+    }
+    return Slot.Index;
+  }
+
+private:
+  struct TSlot {
+    uint64_t Key;
+    int32_t Index; // 0 for a free slot: transponders count from 1
+  };
+
+  // The slot that holds Key, or the free one where it belongs.
+  static TSlot& Probe(std::vector<TSlot>& Table, uint64_t Key) {
+    const std::size_t Mask = Table.size() - 1;
+    std::size_t At = static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15u) >> 32) & Mask;
+    while (Table[At].Index != 0 && Table[At].Key != Key)
+      At = (At + 1) & Mask;
+    return Table[At];
+  }
+
+  void Grow() {
+    std::vector<TSlot> Larger(2 * Slots.size(), TSlot{0, 0});
+    for (const TSlot& Slot : Slots)
+      if (Slot.Index != 0)
+        Probe(Larger, Slot.Key) = Slot;
+    Slots.swap(Larger);
+  }
+
+  std::vector<TSlot> Slots = std::vector<TSlot>(256, TSlot{0, 0});
+  std::size_t Used = 0;
+};
+
+// The three columns that decide whether a line is valid and which transponder it belongs to.
+// Line is the line itself: the untrimmed frequency fails on a blank after its digits, which the
+// padding would add to a short line.
+void ReadTransponderKey(std::string_view Line, const TPaddedLine& L, TTpRec& Tp) {
+  Tp.Frequency = StrToIntDef(Column(Line, 34, 9), -1);
+  Tp.Pol = Polarisation(L.At(43));
+  Tp.SymbolRate = StrToIntDef(TrimView(L.Field<70, 5>()), -1);
+}
+
+// The transponder's other columns, which only the first line of a key needs.
+void ReadTransponderRest(std::string_view Line, const TPaddedLine& L, TTpRec& Tp) {
+  Tp.SatName = TrimView(L.Field<11, 18>());
+  Tp.Position = StrToIntDef(Column(Line, 52, 4), -1); // untrimmed, like the frequency
+  AssignCleaned<56, 8>(Tp.Coverage, L);
+  Tp.FEC = FECCodeOf(L.At(75));
+  AssignCleaned<93, 5>(Tp.NID, L);
+  AssignCleaned<98, 5>(Tp.TID, L);
+}
+
+void ReadChannel(const TPaddedLine& L, TChRec& Ch) {
+  Ch.ChType = ChannelType(L.At(29));
+  Ch.Mode = ModeCode(L.Field<30, 4>());
+  AssignChannelName(Ch.Name, L);
+  AssignCleaned<64, 3>(Ch.Extra1, L);
+  AssignCleaned<67, 3>(Ch.Extra2, L);
+  AssignCleaned<76, 4>(Ch.VPID, L);
+  AssignCleaned<80, 4>(Ch.APID, L);
+  AssignCleaned<84, 4>(Ch.PCR, L);
+  AssignCleaned<88, 5>(Ch.SID, L);
+  AssignCleaned<103, 3>(Ch.Language, L);
+  AssignCleaned<107, 5>(Ch.Country, L);
+  AssignCleaned<112, 4>(Ch.Crypt, L);
+}
+
+// Adds the transponder and channel of every valid line that NextLine yields, in order. This is
+// ParseLine and the steps after it, with the columns read only where a result takes them: an
+// invalid line adds nothing, and a line with a known key adds only its channel.
+template <typename TNextLine>
+void ParseDataLines(TWebFetcher& Fetcher, TNextLine NextLine) {
+  TKeyMap KeyMap;
+  TTpRec Tp{};
+  TChRec Ch{};
+  for (std::string_view Line; NextLine(Line);) {
+    const TPaddedLine L(Line);
+    ReadTransponderKey(Line, L, Tp);
+    if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
+      continue;
+    bool IsNew;
+    Ch.TPNr = KeyMap.FindOrAdd(KeyValue(Tp), Fetcher.TpCount + 1, IsNew);
+    ReadChannel(L, Ch);
+    if (IsNew) {
+      ReadTransponderRest(Line, L, Tp);
+      AssignKey(Tp);
+      Fetcher.AddTransponder(Tp);
+    }
+    Fetcher.AddChannel(Ch);
+  }
+}
+
 } // namespace
 
 uint8_t StrToMode(const std::string& S) {
   return ModeCode(S);
 }
 
-void TWebFetcher::ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch) {
-  const std::string_view L(Line);
-  AssignTrimmed(Tp.SatName, Column(L, 11, 18));
-  Ch.ChType = ChannelType(ColumnChar(L, 29));
-  Ch.Mode = ModeCode(Column(L, 30, 4));
-  Tp.Frequency = StrToIntDef(Column(L, 34, 9), -1);
-  Tp.Pol = Polarisation(ColumnChar(L, 43));
-  AssignChannelName(Ch.Name, L);
-  Tp.Position = StrToIntDef(Column(L, 52, 4), -1);
-  AssignCleaned(Tp.Coverage, Column(L, 56, 8));
-  AssignCleaned(Ch.Extra1, Column(L, 64, 3));
-  AssignCleaned(Ch.Extra2, Column(L, 67, 3));
-  Tp.SymbolRate = StrToIntDef(TrimView(Column(L, 70, 5)), -1);
-  Tp.FEC = FECCodeOf(ColumnChar(L, 75));
-  AssignCleaned(Ch.VPID, Column(L, 76, 4));
-  AssignCleaned(Ch.APID, Column(L, 80, 4));
-  AssignCleaned(Ch.PCR, Column(L, 84, 4));
-  AssignCleaned(Ch.SID, Column(L, 88, 5));
-  AssignCleaned(Tp.NID, Column(L, 93, 5));
-  AssignCleaned(Tp.TID, Column(L, 98, 5));
-  AssignCleaned(Ch.Language, Column(L, 103, 3));
-  AssignCleaned(Ch.Country, Column(L, 107, 5));
-  AssignCleaned(Ch.Crypt, Column(L, 112, 4));
+void TWebFetcher::ParseLine(std::string_view Line, TTpRec& Tp, TChRec& Ch) {
+  const TPaddedLine L(Line);
+  ReadTransponderKey(Line, L, Tp);
+  ReadTransponderRest(Line, L, Tp);
+  ReadChannel(L, Ch);
   Ch.TPNr = -1;
 }
 
 void TWebFetcher::ParseLines() {
-  std::unordered_map<uint64_t, int32_t> KeyMap;
-  TTpRec Tp{};
-  TChRec Ch{};
-  for (const std::string& Line : Lines) {
-    ParseLine(Line, Tp, Ch);
-    if (Tp.Frequency <= 0 || Tp.SymbolRate <= 0)
-      continue;
-    AssignKey(Tp);
-    const auto [It, IsNew] = KeyMap.try_emplace(KeyValue(Tp), TpCount + 1);
-    if (IsNew)
-      AddTransponder(Tp);
-    Ch.TPNr = It->second;
-    AddChannel(Ch);
-  }
+  auto Next = Lines.cbegin();
+  ParseDataLines(*this, [&](std::string_view& Line) {
+    if (Next == Lines.cend())
+      return false;
+    Line = *Next++;
+    return true;
+  });
+}
+
+void TWebFetcher::ParseText(std::string_view Text) {
+  TLineSplitter Splitter(Text);
+  ParseDataLines(*this, [&Splitter](std::string_view& Line) { return Splitter.Next(Line); });
 }

@@ -10,12 +10,13 @@
 template <std::size_t N>
 struct TShortString {
   static_assert(N > 0 && N < 256, "a short string holds at most 255 characters");
-  uint8_t Len;
+  uint8_t Len = 0; // also empty in a record declared without braces
   char Data[N];
 
   TShortString& operator=(std::string_view S) {
     const std::size_t n = S.size() < N ? S.size() : N;
-    std::memcpy(Data, S.data(), n);
+    if (n > 0) // an empty view may carry a null pointer, which memcpy must not see
+      std::memcpy(Data, S.data(), n);
     Len = static_cast<uint8_t>(n);
     return *this;
   }

@@ -6,8 +6,9 @@
 
 constexpr int32_t TableGrowth = 20;
 
+// Rec is taken by value: it may be an entry of Table itself, which the growth would move.
 template <typename TRec>
-void AppendToTable(std::vector<TRec>& Table, int32_t& Count, int32_t& Capacity, const TRec& Rec) {
+void AppendToTable(std::vector<TRec>& Table, int32_t& Count, int32_t& Capacity, TRec Rec) {
   ++Count;
   if (Count >= Capacity) {
     Capacity += TableGrowth;

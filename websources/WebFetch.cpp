@@ -59,14 +59,6 @@ TWebFetcher::~TWebFetcher() {
   ReleaseTable(Feeds, FeedCount, FeedCapacity);
 }
 
-void TWebFetcher::AddTransponder(TTpRec Tp) {
-  AppendToTable(Transponders, TpCount, TpCapacity, Tp);
-}
-
-void TWebFetcher::AddChannel(TChRec Ch) {
-  AppendToTable(Channels, ChCount, ChCapacity, Ch);
-}
-
 void TWebFetcher::LoadSatellite(int32_t ID) {
   TpCount = 0;
   ChCount = 0;
@@ -78,7 +70,7 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   FileName = SatcoDXFileName(ID);
   const std::string CachePath = CacheDir + FileName;
   if (IsFreshCacheFile(CachePath)) {
-    Lines = ReadCacheLines(CachePath);
+    ReadCacheText(CachePath, DataText);
     StatusText = FromCache;
   } else {
     if (FileExists(CachePath))
@@ -89,7 +81,7 @@ void TWebFetcher::LoadSatellite(int32_t ID) {
   if (StatusText.empty() || StatusText[0] != ' ')
     return; // the download failed and left its failure text
 
-  ParseLines();
+  ParseText(DataText);
   if (Option->ImportFeeds)
     MergeFeeds();
   StatusText = "Loaded " + FileName + StatusText + std::to_string(TpCount) + " Transponders, " +
@@ -102,14 +94,14 @@ void TWebFetcher::DownloadSatellite() {
   try {
     const TDownloadResult Result = DownloadURL(Address);
     if (IsUsableDownload(Result)) {
-      Lines = BodyLines(Result.Body);
-      WriteCacheLines(CacheDir + FileName, Lines);
+      // Parsed from the text as cached, so that a load from the web and the next one from the
+      // cache read the same lines.
+      DataText = BodyTextCRLF(Result.Body);
+      WriteCacheText(CacheDir + FileName, DataText);
     } else {
-      Lines.clear();
       StatusText = Result.ErrorMsg;
     }
   } catch (const std::exception&) {
-    Lines.clear();
     StatusText = RetrieveError + Address;
   }
 }

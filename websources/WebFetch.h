@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 #include "platform/SysUtils.h"
 #include "websources/ShortString.h"
+#include "websources/TableAppend.h"
 
 struct TTpRec {
   TShortString<21> SatName;
@@ -68,8 +70,10 @@ public:
 
   void LoadSatellite(int32_t ID);
   void DownloadSatellite();
-  void ParseLine(const std::string& Line, TTpRec& Tp, TChRec& Ch);
+  void ParseLine(std::string_view Line, TTpRec& Tp, TChRec& Ch);
   void ParseLines();
+  // The same parse straight from a whole data file, split at every CR LF, LF or CR.
+  void ParseText(std::string_view Text);
   void AddTransponder(TTpRec Tp);
   void AddChannel(TChRec Ch);
   void LoadFeeds();
@@ -92,5 +96,19 @@ public:
   char PageChar = '1';
   std::vector<std::string> Lines;
   std::string StatusText;
+
+private:
+  // The bytes of the data file being loaded, as read from the cache or as written to it; they
+  // count only between the read and the parse, and the storage stays for the next load.
+  std::string DataText;
 };
 extern TWebFetcher* WebFetcher;
+
+// Inline, as the parser appends once per data line and the copies of the record fold into one.
+inline void TWebFetcher::AddTransponder(TTpRec Tp) {
+  AppendToTable(Transponders, TpCount, TpCapacity, Tp);
+}
+
+inline void TWebFetcher::AddChannel(TChRec Ch) {
+  AppendToTable(Channels, ChCount, ChCapacity, Ch);
+}

@@ -319,8 +319,9 @@ TEST_P(FtpEndlessData, FailsAtTheCapWithBoundedMemory) {
   EXPECT_LE(Run.Stream.size(), TFTPThread(true).MaxDataBytes + 1);
   const int64_t Peak = PeakResidentMemory();
   ASSERT_GT(Peak, 0);
-  if (PeakMemoryIsMeaningful)
+  if (PeakMemoryIsMeaningful) {
     EXPECT_LT(Peak, 100 * 1024 * 1024);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -197,8 +197,9 @@ TEST(HttpThread, EndlessBodyFailsAtTheCapWithBoundedMemory) {
   EXPECT_LE(Thread->Stream.size(), Thread->MaxBodyBytes + 1);
   const int64_t Peak = PeakResidentMemory();
   ASSERT_GT(Peak, 0);
-  if (PeakMemoryIsMeaningful)
+  if (PeakMemoryIsMeaningful) {
     EXPECT_LT(Peak, 100 * 1024 * 1024);
+  }
 }
 
 TEST(HttpThread, RefusedConnectionFails) {

@@ -246,3 +246,93 @@ TEST_F(SatcoDXParserTest, ReadsTheRealRecordVariants) {
     }
   }
 }
+
+TEST_F(SatcoDXParserTest, ShortLinesCutInsideAColumn) {
+  const std::string Full = SdxLine(TSdxFields{});
+  struct TCase {
+    std::size_t Length;
+    int32_t Frequency, Position;
+    const char *Name, *Coverage, *Crypt;
+  };
+  const TCase Cases[] = {
+      {38, 1130, -1, "", "", ""},             // the untrimmed number reads up to the end
+      {47, 11303000, -1, "Das", "", ""},
+      {53, 11303000, 1, "Das Erst", "", ""},
+      {58, 11303000, 192, "Das Erst", "AST", ""},
+      {113, 11303000, 192, "Das Erst", "AST 1", "LC"},
+      {117, 11303000, 192, "Das Erste", "AST 1", "LCKD"},
+      {126, 11303000, 192, "Das Erste HD", "AST 1", "LCKD"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Length);
+    Parse(Full.substr(0, C.Length));
+    EXPECT_EQ(Tp.Frequency, C.Frequency);
+    EXPECT_EQ(Tp.Position, C.Position);
+    EXPECT_EQ(Ch.Name.str(), C.Name);
+    EXPECT_EQ(Tp.Coverage.str(), C.Coverage);
+    EXPECT_EQ(Ch.Crypt.str(), C.Crypt);
+  }
+}
+
+namespace {
+// Every field of the tables, for comparing two parses.
+std::string TablesText(const TWebFetcher& F) {
+  std::ostringstream Out;
+  for (int32_t K = 1; K <= F.TpCount; ++K) {
+    const TTpRec& T = F.Transponders[static_cast<std::size_t>(K)];
+    Out << T.SatName.view() << '|' << T.Frequency << '|' << T.SymbolRate << '|' << T.Position << '|'
+        << int(T.Pol) << '|' << int(T.FEC) << '|' << T.NID.view() << '|' << T.TID.view() << '|'
+        << T.Coverage.view() << '|' << T.Key.view() << '\n';
+  }
+  for (int32_t K = 1; K <= F.ChCount; ++K) {
+    const TChRec& C = F.Channels[static_cast<std::size_t>(K)];
+    Out << C.TPNr << '|' << C.Name.view() << '|' << int(C.ChType) << '|' << int(C.Mode) << '|'
+        << C.Crypt.view() << '|' << C.Extra1.view() << '|' << C.Extra2.view() << '|' << C.VPID.view()
+        << '|' << C.APID.view() << '|' << C.PCR.view() << '|' << C.SID.view() << '|'
+        << C.Language.view() << '|' << C.Country.view() << '\n';
+  }
+  return Out.str();
+}
+} // namespace
+
+TEST_F(SatcoDXParserTest, ParsingTheWholeTextGivesWhatParsingItsLinesGives) {
+  std::string Text;
+  for (const char* Name : {"satcodx103_silva_schneider_excerpt.sdx", "satcodx105_telefunken_excerpt.sdx"}) {
+    for (const std::string& Line : RealLines(Name))
+      Text += Line + "\n";
+  }
+  TSdxFields Other;
+  Other.Frequency = "012345000";
+  Other.NameHead = std::string("A\0b_", 4);
+  const std::string Line = SdxLine(Other);
+  Text += Line.substr(0, 72) + "\r" + Line.substr(0, 120) + "\r\n\r\n" + Line + "\n" + Line.substr(0, 69) +
+          "\r" + std::string(1, '\0') + Line.substr(1);
+  ParseAll(SplitAllLines(Text));
+  const std::string FromLines = TablesText(*Fetcher);
+  ASSERT_GT(Fetcher->ChCount, 80);
+
+  Fetcher->LoadSatellite(-1);
+  Fetcher->ParseText(Text);
+  EXPECT_EQ(TablesText(*Fetcher), FromLines);
+}
+
+TEST_F(SatcoDXParserTest, ManyTranspondersKeepTheirIndices) {
+  std::vector<std::string> Lines;
+  for (int Round = 0; Round < 2; ++Round) {
+    for (int K = 0; K < 1000; ++K) {
+      TSdxFields F;
+      const int Frequency = 10000000 + (Round == 0 ? K : 999 - K) * 1000;
+      F.Frequency = "0" + std::to_string(Frequency);
+      Lines.push_back(SdxLine(F));
+    }
+  }
+  ParseAll(Lines);
+  ASSERT_EQ(Fetcher->TpCount, 1000);
+  ASSERT_EQ(Fetcher->ChCount, 2000);
+  for (int32_t K = 1; K <= Fetcher->ChCount; ++K) {
+    const TChRec& Ch = Fetcher->Channels[static_cast<std::size_t>(K)];
+    const int32_t Expected = K <= 1000 ? K : 2001 - K;
+    ASSERT_EQ(Ch.TPNr, Expected) << "channel " << K;
+  }
+  EXPECT_EQ(Fetcher->Transponders[1000].Key.str(), "10999000_0");
+}

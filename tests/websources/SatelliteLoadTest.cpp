@@ -215,3 +215,25 @@ TEST_F(SatelliteLoadTest, CacheFolderThatCannotBeMadeFailsEveryDownload) {
   EXPECT_EQ(Fetcher->TpCount, 0);
   EXPECT_TRUE(Fetcher->Lines.empty());
 }
+
+TEST_F(SatelliteLoadTest, ANulByteEndsNeitherTheCacheFileNorTheBody) {
+  TSdxFields First;
+  First.NameHead = std::string("Das\0Erst", 8);
+  std::string WithNul = SdxLine(First);
+  WithNul[0] = '\0'; // the first columns are not read
+  TSdxFields Second;
+  Second.NameHead = "Second";
+  const std::string Body = WithNul + "\n" + std::string(1, '\0') + "\n" + SdxLine(Second) + "\n";
+  const std::string Cached = WithNul + "\r\n" + std::string(1, '\0') + "\r\n" + SdxLine(Second) + "\r\n";
+
+  Serve("0030.sdx", 200, Body);
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from web; 1 Transponders, 2 Channels");
+  EXPECT_EQ(ReadWholeFile(CachePath("0030.sdx")), Cached) << "the NUL bytes are cached as they came";
+
+  Fetcher->LoadSatellite(30);
+  EXPECT_EQ(Fetcher->StatusText, "Loaded 0030.sdx from cache; 1 Transponders, 2 Channels");
+  EXPECT_EQ(Fetcher->Channels[1].Name.str(), std::string("Das\0Erste HD", 12));
+  EXPECT_EQ(Fetcher->Channels[2].Name.str(), "Second  e HD");
+  EXPECT_EQ(Server.Requests().size(), 1u);
+}

@@ -80,3 +80,30 @@ TEST(ShortStringTest, KeepsTheFirstCharactersOfALongerText) {
   S = std::string();
   EXPECT_TRUE(S.empty());
 }
+
+TEST(ShortStringTest, AnEmptyTextCopiesNothing) {
+  TShortString<5> S{};
+  S = "abc";
+  S = std::string_view(); // no characters and no storage behind them
+  EXPECT_TRUE(S.empty());
+  S = std::string_view("xyz", 0);
+  EXPECT_EQ(S.str(), "");
+}
+
+TEST(ShortStringTest, ARecordDeclaredWithoutBracesHoldsEmptyTexts) {
+  TTpRec Tp;
+  TChRec Ch;
+  EXPECT_TRUE(Tp.SatName.empty());
+  EXPECT_TRUE(Tp.Key.empty());
+  EXPECT_TRUE(Ch.Name.empty());
+  EXPECT_TRUE(Ch.Country.empty());
+}
+
+TEST_F(TablesTest, TheFeedTableAppendsACopyOfItsOwnEntryWhileGrowing) {
+  for (int32_t K = 1; K <= 19; ++K)
+    AppendToTable(Fetcher->Feeds, Fetcher->FeedCount, Fetcher->FeedCapacity, Transponder(K));
+  AppendToTable(Fetcher->Feeds, Fetcher->FeedCount, Fetcher->FeedCapacity, Fetcher->Feeds[7]);
+  ASSERT_EQ(Fetcher->FeedCapacity, 40);
+  EXPECT_EQ(std::memcmp(&Fetcher->Feeds[20], &Fetcher->Feeds[7], sizeof(TTpRec)), 0);
+  EXPECT_EQ(Fetcher->Feeds[20].SatName.str(), "Sat 7");
+}
