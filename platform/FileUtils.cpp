@@ -58,23 +58,43 @@ std::optional<double> FileAgeDays(const std::string& Path) {
 
 static std::string SystemErrorText(int Error) { return std::strerror(Error); }
 
-std::string ReadFileBytes(const std::string& Path) {
+namespace {
+// Reads the open file to its end into Text, reusing its storage: sized once by the file's length,
+// grown while more comes. Returns the error number of a failed read, or 0.
+int ReadToEnd(int Fd, std::string& Text) {
+  struct stat St;
+  const bool Sized = fstat(Fd, &St) == 0 && St.st_size > 0;
+  // Room for a byte past the length, so that the read which meets the end needs no growth.
+  Text.resize(Sized ? static_cast<size_t>(St.st_size) + 1 : 4096);
+  size_t Done = 0;
+  for (;;) {
+    if (Done == Text.size())
+      Text.resize(2 * Text.size());
+    const ssize_t N = read(Fd, Text.data() + Done, Text.size() - Done);
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0)
+      return errno;
+    if (N == 0)
+      break;
+    Done += static_cast<size_t>(N);
+  }
+  Text.resize(Done);
+  return 0;
+}
+} // namespace
+
+void ReadFileInto(const std::string& Path, std::string& Text) {
   const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) throw EInOutError("Cannot open file \"" + Path + "\". " + SystemErrorText(errno));
-  std::string Data;
-  char Buf[65536];
-  for (;;) {
-    const ssize_t N = read(Fd, Buf, sizeof Buf);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      const int Error = errno;
-      close(Fd);
-      throw EInOutError("Cannot read file \"" + Path + "\". " + SystemErrorText(Error));
-    }
-    if (N == 0) break;
-    Data.append(Buf, static_cast<size_t>(N));
-  }
+  const int Error = ReadToEnd(Fd, Text);
   close(Fd);
+  if (Error != 0) throw EInOutError("Cannot read file \"" + Path + "\". " + SystemErrorText(Error));
+}
+
+std::string ReadFileBytes(const std::string& Path) {
+  std::string Data;
+  ReadFileInto(Path, Data);
   return Data;
 }
 

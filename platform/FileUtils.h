@@ -18,6 +18,8 @@ std::optional<double> FileAgeDays(const std::string& Path);
 
 // Whole file as bytes; throws EInOutError naming the file when it cannot be read.
 std::string ReadFileBytes(const std::string& Path);
+// The same into Text, reusing its storage for a caller that reads many files.
+void ReadFileInto(const std::string& Path, std::string& Text);
 TStringList LoadLinesFromFile(const std::string& Path);
 
 // Replaces the file as a whole through a temporary file in the same folder and a rename, so a

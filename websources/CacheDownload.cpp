@@ -1,12 +1,7 @@
 #include "websources/CacheDownload.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
 #include "settings/Options.h"
@@ -19,39 +14,12 @@ bool IsFreshCacheFile(const std::string& Path) {
   return Age.has_value() && *Age <= Option->UpdateInterval;
 }
 
-namespace {
-// Reads the open file to its end into Text, reusing its storage: sized once by the file's length,
-// grown while more comes. Returns the error number of a failed read, or 0.
-int ReadToEnd(int Fd, std::string& Text) {
-  struct stat St;
-  const bool Sized = fstat(Fd, &St) == 0 && St.st_size > 0;
-  // Room for a byte past the length, so that the read which meets the end needs no growth.
-  Text.resize(Sized ? static_cast<std::size_t>(St.st_size) + 1 : 4096);
-  std::size_t Done = 0;
-  for (;;) {
-    if (Done == Text.size())
-      Text.resize(2 * Text.size());
-    const ssize_t N = read(Fd, Text.data() + Done, Text.size() - Done);
-    if (N < 0 && errno == EINTR)
-      continue;
-    if (N < 0)
-      return errno;
-    if (N == 0)
-      break;
-    Done += static_cast<std::size_t>(N);
-  }
-  Text.resize(Done);
-  return 0;
-}
-} // namespace
-
 void ReadCacheText(const std::string& Path, std::string& Text) {
-  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int Error = Fd < 0 ? errno : ReadToEnd(Fd, Text);
-  if (Fd >= 0)
-    close(Fd);
-  if (Error != 0)
-    throw ECacheReadError("Cannot read the cache file " + Path + ": " + std::strerror(Error));
+  try {
+    ReadFileInto(Path, Text);
+  } catch (const EInOutError& E) {
+    throw ECacheReadError("Cannot read the cache file " + Path + ": " + E.what());
+  }
 }
 
 TStringList ReadCacheLines(const std::string& Path) {
