@@ -42,20 +42,6 @@ static int HexDigitValue(char C) {
 
 static int DecimalDigitValue(char C) { return IsDigit(C) ? C - '0' : -1; }
 
-// The digits of S from I to the end as a magnitude of at most Limit. A loop per base keeps the
-// decimal numbers of the data files free of the test for hexadecimal digits.
-template <int Base>
-static bool AccumulateDigits(std::string_view S, size_t I, int64_t Limit, int64_t& Magnitude) {
-  Magnitude = 0;
-  for (; I < S.size(); ++I) {
-    const int Digit = Base == 16 ? HexDigitValue(S[I]) : DecimalDigitValue(S[I]);
-    if (Digit < 0) return false;
-    Magnitude = Magnitude * Base + Digit;
-    if (Magnitude > Limit) return false;
-  }
-  return true;
-}
-
 // Up to nine plain digits, the numbers of the data files, cannot leave the range: read them
 // without the tests of the general form.
 static bool TryPlainDigits(std::string_view S, int32_t& Value) {
@@ -90,9 +76,13 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
   if (I >= S.size()) return false;
   // Accumulated as a magnitude; the limit allows -2147483648 but not +2147483648.
   const int64_t Limit = Negative ? int64_t(1) << 31 : (int64_t(1) << 31) - 1;
-  int64_t Magnitude;
-  if (!(Base == 16 ? AccumulateDigits<16>(S, I, Limit, Magnitude) : AccumulateDigits<10>(S, I, Limit, Magnitude)))
-    return false;
+  int64_t Magnitude = 0;
+  for (; I < S.size(); ++I) {
+    const int Digit = Base == 16 ? HexDigitValue(S[I]) : DecimalDigitValue(S[I]);
+    if (Digit < 0) return false;
+    Magnitude = Magnitude * Base + Digit;
+    if (Magnitude > Limit) return false;
+  }
   Value = static_cast<int32_t>(Negative ? -Magnitude : Magnitude);
   return true;
 }
