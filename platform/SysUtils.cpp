@@ -1,6 +1,5 @@
 #include "platform/SysUtils.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -90,7 +89,6 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
 // A C-locale parse of a text already checked to be a plain decimal number.
 static bool ParseCheckedDecimal(const std::string& Text, double& Value) {
   static locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  errno = 0;
   char* End = nullptr;
   const double Result = strtod_l(Text.c_str(), &End, CLocale);
   if (End == Text.c_str() || *End != '\0' || !std::isfinite(Result)) return false;
