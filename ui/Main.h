@@ -115,7 +115,9 @@ private:
   void StartUpload(const std::string& Data);
   void RefuseUpload();
   void ShowGeneratedText(); // WorkList into the text area, remembering what the generation left out
-  int64_t FailedLoadsBehindText() const;
+  int64_t FailedLoadsBehindText() const;       // the text is as a generation with failed loads left it
+  int64_t FailedLoadsBehindEditedText() const; // the user has edited such a text since
+  std::string UploadConfirmation() const;
 
   int FRunningUploads = 0;
   bool FCloseWhenUploadsEnd = false;

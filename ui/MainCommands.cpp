@@ -71,8 +71,7 @@ void TSatForm::MenuCopyClipClick(QObject* /*Sender*/) {
 }
 
 void TSatForm::MenuFTPClick(QObject* /*Sender*/) {
-  if (MessageDlg("This wil replace the satellites.xml \r\nfile on your Dreambox, continue?",
-                 TMsgDlgType::mtConfirmation, {mrOk, mrCancel}) != mrOk)
+  if (MessageDlg(UploadConfirmation(), TMsgDlgType::mtConfirmation, {mrOk, mrCancel}) != mrOk)
     return;
   FTPButton->setEnabled(false);
   WorkList.clear();
@@ -103,6 +102,17 @@ void TSatForm::MenuFTPClick(QObject* /*Sender*/) {
   }
 }
 
+std::string TSatForm::UploadConfirmation() const {
+  std::string Text = "This wil replace the satellites.xml \r\nfile on your Dreambox, continue?";
+  // From another page the upload generates anew, so the text shown is not what would be sent.
+  if (PageControl1->currentIndex() != OutputPage)
+    return Text;
+  // An edit lifts the refusal but fills none of the satellites that failed: they are still empty.
+  if (const int64_t Failed = FailedLoadsBehindEditedText(); Failed > 0)
+    Text += "\r\n" + IntToStr(Failed) + " of the ticked satellites could not be loaded.";
+  return Text;
+}
+
 void TSatForm::RefuseUpload() {
   SetCaption("Error generating satellites.xml");
   FTPButton->setEnabled(true);
@@ -116,6 +126,10 @@ void TSatForm::ShowGeneratedText() {
 int64_t TSatForm::FailedLoadsBehindText() const {
   // Once the user has edited the text it is theirs to send.
   return FFailedLoads > 0 && XmlText() == FFailedXmlText ? FFailedLoads : 0;
+}
+
+int64_t TSatForm::FailedLoadsBehindEditedText() const {
+  return FFailedLoads > 0 && XmlText() != FFailedXmlText ? FFailedLoads : 0;
 }
 
 void TSatForm::StartUpload(const std::string& Data) {

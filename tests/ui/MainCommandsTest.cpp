@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -408,6 +409,89 @@ TEST_F(UploadTest, AfterFailedLoadsAnEditedTextOrAGoodGenerationIsSent) {
   ASSERT_TRUE(WaitForCaption("satellites.xml uploaded successfully"));
   EXPECT_EQ(Uploaded(), JoinLinesCRLF(SplitLines(Generated)));
   EXPECT_EQ(Messages.size(), 2u); // the two confirmations only
+}
+
+TEST_F(UploadTest, ConfirmationOfAnEditedTextCountsTheFailedLoadsBehindIt) {
+  const std::string OneFailed = Confirmation + "\r\n1 of the ticked satellites could not be loaded.";
+  const std::string TwoFailed = Confirmation + "\r\n2 of the ticked satellites could not be loaded.";
+  const std::string TwoRefused = "2 of the ticked satellites could not be loaded, so satellites.xml was not "
+                                 "uploaded.\r\nThe file on your Dreambox was left unchanged.";
+  struct TCase {
+    const char* Label;
+    std::vector<int32_t> Loaded; // of the three ticked; the others answer 404
+    int Failed;
+    bool Edit;            // one character typed after the generation
+    int PageAtUpload;     // the page the user turns to before the upload
+    TModalResult Answer;
+    std::string Confirm;
+    bool Sent;
+    std::string Refusal;  // empty: none shown
+  };
+  const TCase Cases[] = {
+      {"one failed, edited, OK", {130, 192}, 1, true, 1, mrOk, OneFailed, true, ""},
+      {"one failed, edited, Cancel", {130, 192}, 1, true, 1, mrCancel, OneFailed, false, ""},
+      {"two failed, edited, OK", {130}, 2, true, 1, mrOk, TwoFailed, true, ""},
+      {"two failed, edited, Cancel", {130}, 2, true, 1, mrCancel, TwoFailed, false, ""},
+      {"two failed, unedited", {130}, 2, false, 1, mrOk, Confirmation, false, TwoRefused},
+      // The upload generates anew from there: the edited text is not what it would send.
+      {"two failed, edited, from the Sats page", {130}, 2, true, 0, mrOk, Confirmation, false, TwoRefused},
+      {"none failed, edited", {130, 192, 235}, 0, true, 1, mrOk, Confirmation, true, ""},
+      {"none failed, unedited", {130, 192, 235}, 0, false, 1, mrOk, Confirmation, true, ""},
+  };
+  MakeUploadForm(ThreeTicked);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    for (int32_t ID : {130, 192, 235}) {
+      if (std::find(C.Loaded.begin(), C.Loaded.end(), ID) != C.Loaded.end())
+        WriteCacheFile(ID, {TSdxChannel{}});
+      else
+        QFile::remove(Dir.filePath(QStringLiteral("SatcoDX/%1.sdx").arg(ID, 4, 10, QLatin1Char('0'))));
+    }
+    const std::string Before = "<?xml?>\r\n" + JoinLinesCRLF(SplitLines(Lines(40))) + C.Label + "\r\n";
+    { std::ofstream(Ftp.Home() + "/var/etc/satellites.xml", std::ios::binary | std::ios::trunc) << Before; }
+    Form->SetActivePage(0);
+    Form->PageControl1->setCurrentIndex(1); // the page change generates
+    const std::string Summary = Form->Caption();
+    if (C.Failed > 0)
+      ASSERT_TRUE(Summary.ends_with("; " + std::to_string(C.Failed) + " Satellites could not be loaded")) << Summary;
+    else
+      ASSERT_EQ(Summary.find("could not be loaded"), std::string::npos) << Summary;
+    if (C.Edit) {
+      Form->SatXMLRichEdit->moveCursor(QTextCursor::End);
+      Type(Form->SatXMLRichEdit, QStringLiteral("x"));
+    }
+    Form->PageControl1->setCurrentIndex(C.PageAtUpload);
+    const std::string Shown = Form->XmlText();
+    const std::string CaptionBefore = Form->Caption();
+    Messages.clear();
+    Captions.clear();
+    ConfirmAnswer = C.Answer;
+
+    Form->FTPButton->trigger();
+    ASSERT_GE(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Msg, C.Confirm);
+    EXPECT_EQ(Messages[0].DlgType, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(Messages[0].Buttons, std::vector<TModalResult>({mrOk, mrCancel}));
+    if (C.Sent) {
+      ASSERT_TRUE(WaitForCaption("satellites.xml uploaded successfully"));
+      EXPECT_EQ(Uploaded(), JoinLinesCRLF(SplitLines(Shown)));
+      EXPECT_EQ(Messages.size(), 1u);
+      continue;
+    }
+    if (C.Refusal.empty()) {
+      EXPECT_EQ(Messages.size(), 1u);
+      EXPECT_EQ(Form->Caption(), CaptionBefore);
+      EXPECT_EQ(Form->XmlText(), Shown);
+    } else {
+      ASSERT_EQ(Messages.size(), 2u);
+      EXPECT_EQ(Messages[1].Msg, C.Refusal);
+      EXPECT_EQ(Form->Caption(), "Error generating satellites.xml");
+    }
+    EXPECT_EQ(Form->PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(Form->FTPButton->isEnabled());
+    QTest::qWait(200);
+    EXPECT_EQ(Uploaded(), Before);
+  }
 }
 
 TEST_F(UploadTest, FailureShowsTheBoxAndThenTheCaption) {
