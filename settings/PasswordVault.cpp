@@ -10,6 +10,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include "platform/FileUtils.h"
 #include "platform/SysUtils.h"
@@ -35,40 +36,93 @@ std::string KeyFilePath() { return PasswordKeyFolder() + "/" + KeyFileName; }
 
 std::string SystemError() { return std::strerror(errno); }
 
-// Reads exactly the key's length; false when the file is missing, short or long.
-bool ReadKeyFile(const std::string& Path, TKey& Key) {
-  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (Fd < 0) return false;
+// Closes the descriptor when it goes out of scope.
+class TDescriptor {
+public:
+  explicit TDescriptor(int Fd) : FFd(Fd) {}
+  TDescriptor(TDescriptor&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+  TDescriptor& operator=(TDescriptor&&) = delete;
+  ~TDescriptor() {
+    if (FFd >= 0) close(FFd);
+  }
+  int Fd() const { return FFd; }
+  explicit operator bool() const { return FFd >= 0; }
+
+private:
+  int FFd;
+};
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// The key folder, open, when it is a directory of this user's, named directly or by a link that
+// is this user's as well; otherwise closed, with the reason in Refusal. Another user who could
+// plant the folder or the link could plant the key too, and so open the sealed password.
+TDescriptor OpenKeyFolder(const std::string& Folder, std::string& Refusal) {
+  TDescriptor Dir(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat Target, Named;
+  if (!Dir || fstat(Dir.Fd(), &Target) != 0 || lstat(Folder.c_str(), &Named) != 0) {
+    const int Error = errno;
+    Refusal = Error == ENOTDIR ? "Not a folder: " + Folder
+                               : "Cannot open the folder " + Folder + ": " + std::strerror(Error);
+    return TDescriptor(-1);
+  }
+  // A folder not reached through a link must be the one that was opened, not one swapped in since.
+  const bool NamedIsOwn = S_ISLNK(Named.st_mode) ? Named.st_uid == geteuid() : SameFile(Named, Target);
+  if (Target.st_uid != geteuid() || !NamedIsOwn) {
+    Refusal = "The folder " + Folder + " does not belong to this user";
+    return TDescriptor(-1);
+  }
+  return Dir;
+}
+
+// What was found in the key file's place.
+enum class TKeyFile { Read, Missing, NotOwn, Damaged };
+
+// Reads exactly the key's length from a regular file of this user's in the key folder; never
+// follows a link and never waits on a FIFO. A key file others may read is closed to them first.
+TKeyFile ReadKeyFile(int FolderFd, TKey& Key) {
+  const TDescriptor File(openat(FolderFd, KeyFileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!File) {
+    if (errno == ENOENT) return TKeyFile::Missing;
+    // A link (refused by O_NOFOLLOW) or a socket in the key's place.
+    if (errno == ELOOP || errno == ENXIO) return TKeyFile::NotOwn;
+    return TKeyFile::Damaged;
+  }
+  struct stat St;
+  if (fstat(File.Fd(), &St) != 0) return TKeyFile::Damaged;
+  if (!S_ISREG(St.st_mode) || St.st_uid != geteuid()) return TKeyFile::NotOwn;
+  if ((St.st_mode & 0077) != 0) fchmod(File.Fd(), 0600);
   size_t Got = 0;
-  bool Ok = true;
   while (Got < Key.size()) {
-    const ssize_t N = read(Fd, Key.data() + Got, Key.size() - Got);
+    const ssize_t N = read(File.Fd(), Key.data() + Got, Key.size() - Got);
     if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) { Ok = false; break; }
+    if (N <= 0) return TKeyFile::Damaged;
     Got += static_cast<size_t>(N);
   }
   unsigned char Extra;
-  if (Ok && read(Fd, &Extra, 1) != 0) Ok = false;
-  close(Fd);
-  return Ok;
+  return read(File.Fd(), &Extra, 1) == 0 ? TKeyFile::Read : TKeyFile::Damaged;
 }
 
-void MakeKeyFolder(const std::string& Folder) {
+// The key folder, made when missing and closed to others; throws naming the folder when it
+// cannot be made or is not this user's own.
+TDescriptor MakeKeyFolder(const std::string& Folder) {
   const std::string Parent = ExtractFilePath(Folder);
   if (!Parent.empty() && !ForceDirectories(Parent))
     throw Exception("Cannot create the folder " + Parent + ": " + SystemError());
   if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw Exception("Cannot create the folder " + Folder + ": " + SystemError());
-  if (!DirectoryExists(Folder)) throw Exception("Not a folder: " + Folder);
+  std::string Refusal;
+  TDescriptor Dir = OpenKeyFolder(Folder, Refusal);
+  if (!Dir) throw Exception(Refusal);
   // A folder made earlier by hand may be open to others; the key is for this user alone.
   struct stat St;
-  if (stat(Folder.c_str(), &St) == 0 && St.st_uid == geteuid() && (St.st_mode & 0077) != 0)
-    chmod(Folder.c_str(), 0700);
+  if (fstat(Dir.Fd(), &St) == 0 && (St.st_mode & 0077) != 0) fchmod(Dir.Fd(), 0700);
+  return Dir;
 }
 
 // A new key file, made so that no other user can ever read it; false when one appeared meanwhile.
-bool CreateKeyFile(const std::string& Path, TKey& Key) {
-  const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool CreateKeyFile(int FolderFd, const std::string& Path, TKey& Key) {
+  const int Fd = openat(FolderFd, KeyFileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (Fd < 0) {
     if (errno == EEXIST) return false;
     throw Exception("Cannot create the key file " + Path + ": " + SystemError());
@@ -85,20 +139,35 @@ bool CreateKeyFile(const std::string& Path, TKey& Key) {
   const std::string Error = SystemError();
   close(Fd);
   if (!Ok) {
-    unlink(Path.c_str());
+    unlinkat(FolderFd, KeyFileName, 0);
     throw Exception("Cannot write the key file " + Path + ": " + Error);
   }
   return true;
 }
 
+void ThrowUnusableKey(TKeyFile State, const std::string& Path) {
+  if (State == TKeyFile::NotOwn)
+    throw Exception("The key file " + Path + " is not a regular file of this user");
+  throw Exception("The key file " + Path + " is damaged; remove it to make a new one");
+}
+
 void LoadOrCreateKey(TKey& Key) {
-  const std::string Folder = PasswordKeyFolder();
   const std::string Path = KeyFilePath();
-  MakeKeyFolder(Folder);
-  if (ReadKeyFile(Path, Key)) return;
-  if (FileExists(Path)) throw Exception("The key file " + Path + " is damaged; remove it to make a new one");
-  if (CreateKeyFile(Path, Key)) return;
-  if (!ReadKeyFile(Path, Key)) throw Exception("The key file " + Path + " cannot be read");
+  const TDescriptor Folder = MakeKeyFolder(PasswordKeyFolder());
+  TKeyFile State = ReadKeyFile(Folder.Fd(), Key);
+  if (State == TKeyFile::Read) return;
+  if (State != TKeyFile::Missing) ThrowUnusableKey(State, Path);
+  if (CreateKeyFile(Folder.Fd(), Path, Key)) return;
+  State = ReadKeyFile(Folder.Fd(), Key);
+  if (State == TKeyFile::Missing) throw Exception("The key file " + Path + " cannot be read");
+  if (State != TKeyFile::Read) ThrowUnusableKey(State, Path);
+}
+
+// The user's key for opening a sealed value; false wherever sealing would have refused it.
+bool ReadExistingKey(TKey& Key) {
+  std::string Refusal;
+  const TDescriptor Folder = OpenKeyFolder(PasswordKeyFolder(), Refusal);
+  return Folder && ReadKeyFile(Folder.Fd(), Key) == TKeyFile::Read;
 }
 
 std::string ToBase64(const std::vector<unsigned char>& Bytes) {
@@ -153,7 +222,7 @@ std::string UnprotectPassword(const std::string& Stored) {
   const auto Sealed = FromBase64(Stored.substr(ProtectedPrefix.size()));
   if (!Sealed || Sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return Stored;
   TKeyHolder Holder;
-  if (!ReadKeyFile(KeyFilePath(), Holder.Key)) return Stored;
+  if (!ReadExistingKey(Holder.Key)) return Stored;
   const size_t CipherLength = Sealed->size() - crypto_secretbox_NONCEBYTES;
   std::string Clear(CipherLength - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(Clear.data()),
