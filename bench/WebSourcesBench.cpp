@@ -1,5 +1,6 @@
-// Parsing speed of SatcoDX data lines, satellite loads from a warm cache beside the time that
-// merely reading the same files takes, and the feed list: its parse and its merge on large pages.
+// Parsing speed of SatcoDX data lines, also with transponder keys crafted to collide, satellite
+// loads from a warm cache beside the time that merely reading the same files takes, and the feed
+// list: its parse and its merge on large pages.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <climits>
@@ -8,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <unordered_set>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include "platform/FileUtils.h"
@@ -84,6 +87,65 @@ void ParseLines(benchmark::State& State) {
   State.counters["channels"] = WebFetcher->ChCount;
 }
 BENCHMARK(ParseLines)->Unit(benchmark::kMillisecond);
+
+// The distinct keys of each file of crafted and of random keys, one line each.
+constexpr std::size_t KeyCount = 20000;
+
+// Multiples of 512: with the polarisation code 0 their keys (frequency shifted by 8) end in 17
+// zero bits and share one slot of any table of up to 2^17 slots indexed by the key's low bits.
+// Of those, the ones that a fixed multiplication by the golden ratio, bits 32 to 48 of the
+// product, sends into the first 2,048 of 2^17 slots.
+std::vector<int32_t> CollidingFrequencies() {
+  std::vector<int32_t> Frequencies;
+  for (uint64_t J = 1; Frequencies.size() < KeyCount && J * 512 <= 999999999; ++J) {
+    const uint64_t Key = (J * 512) << 8;
+    if (((Key * 0x9E3779B97F4A7C15u) >> 32) % (1u << 17) < 2048)
+      Frequencies.push_back(static_cast<int32_t>(J * 512));
+  }
+  return Frequencies;
+}
+
+std::vector<int32_t> RandomFrequencies() {
+  std::mt19937 Random(7);
+  std::uniform_int_distribution<int32_t> Frequency(1, 999999999);
+  std::unordered_set<int32_t> Seen;
+  std::vector<int32_t> Frequencies;
+  while (Frequencies.size() < KeyCount) {
+    const int32_t F = Frequency(Random);
+    if (Seen.insert(F).second)
+      Frequencies.push_back(F);
+  }
+  return Frequencies;
+}
+
+// One real line per frequency, with that frequency and the polarisation character "1".
+std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Frequencies) {
+  const std::string Real = RealLines().front();
+  std::vector<std::string> Lines;
+  Lines.reserve(Frequencies.size());
+  for (const int32_t Frequency : Frequencies) {
+    const std::string Digits = std::to_string(Frequency);
+    std::string Line = Real;
+    Line.replace(33, 10, std::string(9 - Digits.size(), '0') + Digits + "1");
+    Lines.push_back(std::move(Line));
+  }
+  return Lines;
+}
+
+// A file with as many transponders as lines, its keys crafted to collide or random.
+void ParseDistinctKeys(benchmark::State& State, std::vector<int32_t> (*Frequencies)()) {
+  TBenchEnv Env;
+  WebFetcher->Lines = LinesWithFrequencies(Frequencies());
+  for (auto _ : State) {
+    WebFetcher->TpCount = 0;
+    WebFetcher->ChCount = 0;
+    WebFetcher->ParseLines();
+    benchmark::DoNotOptimize(WebFetcher->TpCount);
+  }
+  State.counters["transponders"] = WebFetcher->TpCount;
+}
+BENCHMARK_CAPTURE(ParseDistinctKeys, crafted, CollidingFrequencies)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseDistinctKeys, random, RandomFrequencies)->Unit(benchmark::kMillisecond);
 
 constexpr int32_t WarmSatellites = 170;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+#include <QRandomGenerator>
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "websources/FECCode.h"
@@ -199,10 +200,13 @@ uint64_t KeyValue(const TTpRec& Tp) {
 }
 
 // The key map of one parse, from a key value to its transponder's index: open addressing in a
-// table of a power of two slots, kept at most half full. A lookup costs a multiplication and
-// mostly one probe, where the per-line work of a warm load is otherwise a few dozen bytes.
+// table of a power of two slots, kept at most half full. The slot of a key comes from a mixer
+// keyed by a random seed of the process, so a data file cannot choose keys that crowd a few
+// slots: without the seed, keys picked to share a slot make every lookup walk all of them.
 class TKeyMap {
 public:
+  TKeyMap() : Seed(ProcessSeed()) {}
+
   // The index entered for Key; when there is none, Index is entered for it and IsNew set.
   int32_t FindOrAdd(uint64_t Key, int32_t Index, bool& IsNew) {
     if (2 * (Used + 1) > Slots.size())
@@ -222,10 +226,28 @@ private:
     int32_t Index; // 0 for a free slot: transponders count from 1
   };
 
+  // Drawn once, on the first parse: the slots of a run are fixed, but no file can know them.
+  static uint64_t ProcessSeed() {
+    static const uint64_t Seed = QRandomGenerator::system()->generate64();
+    return Seed;
+  }
+
+  // The finaliser of MurmurHash3 on the seeded key: the low bits that pick the slot depend on
+  // every bit of the key and of the seed.
+  uint64_t Hash(uint64_t Key) const {
+    uint64_t X = Key ^ Seed;
+    X ^= X >> 33;
+    X *= 0xFF51AFD7ED558CCDu;
+    X ^= X >> 33;
+    X *= 0xC4CEB9FE1A85EC53u;
+    X ^= X >> 33;
+    return X;
+  }
+
   // The slot that holds Key, or the free one where it belongs.
-  static TSlot& Probe(std::vector<TSlot>& Table, uint64_t Key) {
+  TSlot& Probe(std::vector<TSlot>& Table, uint64_t Key) const {
     const std::size_t Mask = Table.size() - 1;
-    std::size_t At = static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15u) >> 32) & Mask;
+    std::size_t At = static_cast<std::size_t>(Hash(Key)) & Mask;
     while (Table[At].Index != 0 && Table[At].Key != Key)
       At = (At + 1) & Mask;
     return Table[At];
@@ -239,6 +261,7 @@ private:
     Slots.swap(Larger);
   }
 
+  const uint64_t Seed;
   std::vector<TSlot> Slots = std::vector<TSlot>(256, TSlot{0, 0});
   std::size_t Used = 0;
 };

@@ -1,6 +1,11 @@
 // SatcoDX data lines: the columns, the codes, short lines, validity and the transponder keys.
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
+#include <unordered_set>
 #include "FetcherEnv.h"
 #include "platform/StringList.h"
 #include "settings/Options.h"
@@ -335,4 +340,70 @@ TEST_F(SatcoDXParserTest, ManyTranspondersKeepTheirIndices) {
     ASSERT_EQ(Ch.TPNr, Expected) << "channel " << K;
   }
   EXPECT_EQ(Fetcher->Transponders[1000].Key.str(), "10999000_0");
+}
+
+namespace {
+constexpr std::size_t DistinctKeys = 20000;
+
+// Multiples of 512: with the polarisation code 0 their keys (frequency shifted by 8) end in 17
+// zero bits and share one slot of any table of up to 2^17 slots indexed by the key's low bits.
+// Of those, the ones that a fixed multiplication by the golden ratio, bits 32 to 48 of the
+// product, sends into the first 2,048 of 2^17 slots.
+std::vector<int32_t> CollidingFrequencies() {
+  std::vector<int32_t> Frequencies;
+  for (uint64_t J = 1; Frequencies.size() < DistinctKeys && J * 512 <= 999999999; ++J) {
+    const uint64_t Key = (J * 512) << 8;
+    if (((Key * 0x9E3779B97F4A7C15u) >> 32) % (1u << 17) < 2048)
+      Frequencies.push_back(static_cast<int32_t>(J * 512));
+  }
+  return Frequencies;
+}
+
+std::vector<int32_t> RandomFrequencies() {
+  std::mt19937 Random(7);
+  std::uniform_int_distribution<int32_t> Frequency(1, 999999999);
+  std::unordered_set<int32_t> Seen;
+  std::vector<int32_t> Frequencies;
+  while (Frequencies.size() < DistinctKeys) {
+    const int32_t F = Frequency(Random);
+    if (Seen.insert(F).second)
+      Frequencies.push_back(F);
+  }
+  return Frequencies;
+}
+
+// One line per frequency, all with the polarisation character "1".
+std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Frequencies) {
+  std::vector<std::string> Lines;
+  for (const int32_t Frequency : Frequencies) {
+    TSdxFields F;
+    const std::string Digits = std::to_string(Frequency);
+    F.Frequency = std::string(9 - Digits.size(), '0') + Digits;
+    Lines.push_back(SdxLine(F));
+  }
+  return Lines;
+}
+} // namespace
+
+// The growth, not the speed: keys picked to crowd a few slots of a fixed hash may cost a few
+// times what random keys cost in the same run, never the factor of a quadratic parse.
+TEST_F(SatcoDXParserTest, KeysChosenToCollideParseAboutAsFastAsRandomKeys) {
+  const std::vector<int32_t> Colliding = CollidingFrequencies();
+  ASSERT_EQ(Colliding.size(), DistinctKeys);
+  const std::vector<std::string> Sets[] = {LinesWithFrequencies(Colliding),
+                                           LinesWithFrequencies(RandomFrequencies())};
+  double Best[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  for (int Round = 0; Round < 3; ++Round) {
+    for (int Set = 0; Set < 2; ++Set) {
+      Fetcher->LoadSatellite(-1);
+      Fetcher->Lines = Sets[Set];
+      const auto Start = std::chrono::steady_clock::now();
+      Fetcher->ParseLines();
+      const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
+      Best[Set] = std::min(Best[Set], Took.count());
+      ASSERT_EQ(Fetcher->TpCount, static_cast<int32_t>(DistinctKeys)) << "set " << Set;
+      ASSERT_EQ(Fetcher->ChCount, static_cast<int32_t>(DistinctKeys)) << "set " << Set;
+    }
+  }
+  EXPECT_LT(Best[0], 10 * Best[1]) << "colliding keys " << Best[0] << " s, random keys " << Best[1] << " s";
 }
