@@ -1,6 +1,7 @@
 #include "transfer/FTPUnit.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -88,6 +89,44 @@ void THTTPThread::Execute() {
   }
 }
 
+namespace {
+
+// The non-empty entries of a header; the reply joins repeated header lines with commas.
+QList<QByteArray> HeaderEntries(const QNetworkReply& Reply, const char* Name) {
+  QList<QByteArray> Entries;
+  for (const QByteArray& Entry : Reply.rawHeader(Name).split(',')) {
+    const QByteArray Trimmed = Entry.trimmed();
+    if (!Trimmed.isEmpty())
+      Entries.append(Trimmed);
+  }
+  return Entries;
+}
+
+bool ListsOnly(const QNetworkReply& Reply, const char* Name,
+               std::initializer_list<const char*> Allowed) {
+  const QList<QByteArray> Entries = HeaderEntries(Reply, Name);
+  return std::all_of(Entries.begin(), Entries.end(), [Allowed](const QByteArray& Entry) {
+    return std::any_of(Allowed.begin(), Allowed.end(), [&Entry](const char* Plain) {
+      return Entry.compare(Plain, Qt::CaseInsensitive) == 0;
+    });
+  });
+}
+
+// A packed body cannot be told whole from cut, and the data files are plain text.
+bool HasPlainBody(const QNetworkReply& Reply) {
+  return ListsOnly(Reply, "Content-Encoding", {"identity"}) &&
+         ListsOnly(Reply, "Transfer-Encoding", {"identity", "chunked"});
+}
+
+// With two lengths that differ, where the body ends is unknown.
+bool HasOneContentLength(const QNetworkReply& Reply) {
+  const QList<QByteArray> Lengths = HeaderEntries(Reply, "Content-Length");
+  return std::all_of(Lengths.begin(), Lengths.end(),
+                     [&Lengths](const QByteArray& Length) { return Length == Lengths.first(); });
+}
+
+} // namespace
+
 bool THTTPThread::Get() {
   Stream.clear();
   const QUrl Url(ToQString(Host), QUrl::StrictMode);
@@ -102,6 +141,8 @@ bool THTTPThread::Get() {
   QNetworkRequest Request(Url);
   Request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   Request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(UserAgent));
+  // Our own Accept-Encoding also stops Qt's unpacking, which passes a cut stream as whole.
+  Request.setRawHeader("Accept-Encoding", "identity");
   Request.setTransferTimeout(std::max(1, IdleTimeoutMs)); // 0 would switch the limit off
 
   std::unique_ptr<QNetworkReply> Reply(Manager.get(Request));
@@ -137,7 +178,8 @@ bool THTTPThread::Get() {
 
   // A redirect or not-modified reply comes without an error here: only 2xx counts.
   const int Code = R->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  return !TooLarge && R->error() == QNetworkReply::NoError && Code >= 200 && Code < 300;
+  return !TooLarge && R->error() == QNetworkReply::NoError && Code >= 200 && Code < 300 &&
+         HasPlainBody(*R) && HasOneContentLength(*R);
 }
 
 // ---- TFTPThread ----
@@ -208,6 +250,8 @@ bool TFTPThread::RunSteps(TFtpClient& Client) {
   }
 
   ErrorMsg = "FTP connection could not be established";
+  // A receiver that takes a byte now and then must not hold the window's close for hours.
+  Client.RunDeadline = QDeadlineTimer(std::max(1, TotalTimeoutMs)); // never switched off
   if (!Client.Connect(Host, Port) || !Client.Login(UserName, Password))
     return false;
 

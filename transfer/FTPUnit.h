@@ -58,7 +58,7 @@ protected:
   void Execute() override;
 
 private:
-  bool Get(); // true for a 2xx reply whose body arrived whole
+  bool Get(); // true for a 2xx reply whose plain body arrived whole
 };
 
 class TFTPThread : public TTPBaseThread {
@@ -75,6 +75,7 @@ public:
   uint16_t Port = 21;
   int ConnectTimeoutMs = 500;
   int ReplyTimeoutMs = 30000; // each reply and each data connection
+  int TotalTimeoutMs = 120000; // the whole run, from the start of the connect to the last step
   qint64 MaxDataBytes = 33554432; // a fetch (mode 1) or listing (mode 2) that brings more fails
 
 protected:

@@ -19,8 +19,16 @@ constexpr int MaxReplyLines = 10000;
 constexpr size_t MaxReplyBytes = 1024 * 1024;
 constexpr qint64 DataChunkBytes = 64 * 1024;
 
+// -1, no limit to Qt, for a deadline that never comes.
 int RemainingMs(const QDeadlineTimer& Deadline) {
+  if (Deadline.isForever())
+    return -1;
   return static_cast<int>(std::clamp<qint64>(Deadline.remainingTime(), 1, 24 * 3600 * 1000));
+}
+
+// A wait ends at its own limit or at the end of the whole run, whichever comes first.
+QDeadlineTimer WaitEnd(int LimitMs, const QDeadlineTimer& RunEnd) {
+  return std::min(QDeadlineTimer(LimitMs), RunEnd);
 }
 
 bool StartsWithCode(const std::string& Line, int& Code) {
@@ -37,7 +45,9 @@ bool Contains(std::initializer_list<int> Codes, int Code) {
   return std::find(Codes.begin(), Codes.end(), Code) != Codes.end();
 }
 
-bool WriteAll(QTcpSocket& Socket, const char* Data, qint64 Size, int TimeoutMs) {
+// StallMs bounds each wait for the peer to take more; RunEnd bounds them all.
+bool WriteAll(QTcpSocket& Socket, const char* Data, qint64 Size, int StallMs,
+              const QDeadlineTimer& RunEnd) {
   qint64 Done = 0;
   while (Done < Size) {
     const qint64 Written = Socket.write(Data + Done, Size - Done);
@@ -46,7 +56,7 @@ bool WriteAll(QTcpSocket& Socket, const char* Data, qint64 Size, int TimeoutMs) 
     Done += Written;
   }
   while (Socket.bytesToWrite() > 0)
-    if (!Socket.waitForBytesWritten(TimeoutMs))
+    if (RunEnd.hasExpired() || !Socket.waitForBytesWritten(RemainingMs(WaitEnd(StallMs, RunEnd))))
       return false;
   return true;
 }
@@ -86,7 +96,7 @@ bool TFtpClient::Connect(const std::string& Host, uint16_t Port) {
   // file before a store that could never be announced.
   FControl->connectToHost(ToQString(Host), Port, QIODevice::ReadWrite,
                           QAbstractSocket::IPv4Protocol);
-  if (!FControl->waitForConnected(ConnectTimeoutMs)) {
+  if (!FControl->waitForConnected(RemainingMs(WaitEnd(ConnectTimeoutMs, RunDeadline)))) {
     FControl->abort();
     return false;
   }
@@ -158,7 +168,8 @@ bool TFtpClient::SendCommand(const std::string& Verb, const std::string& Argumen
   if (!Argument.empty() || Verb == "USER" || Verb == "PASS")
     Line += ' ' + Argument;
   Line += "\r\n";
-  return WriteAll(*FControl, Line.data(), static_cast<qint64>(Line.size()), ReplyTimeoutMs);
+  return WriteAll(*FControl, Line.data(), static_cast<qint64>(Line.size()), ReplyTimeoutMs,
+                  RunDeadline);
 }
 
 bool TFtpClient::ReadLine(std::string& Line, const QDeadlineTimer& Deadline) {
@@ -189,7 +200,7 @@ TFtpReply TFtpClient::ReadReply() {
   TFtpReply Reply;
   if (!FControl)
     return Reply;
-  const QDeadlineTimer Deadline(ReplyTimeoutMs);
+  const QDeadlineTimer Deadline = WaitEnd(ReplyTimeoutMs, RunDeadline);
   std::string Line;
   int Code = 0;
   if (!ReadLine(Line, Deadline) || !StartsWithCode(Line, Code))
@@ -248,7 +259,7 @@ std::unique_ptr<QTcpSocket> TFtpClient::AcceptData(QTcpServer& Listener) {
   // queue, and this takes it at once. Only the server may connect: anyone else on the network
   // could otherwise receive the upload or feed the download.
   const QHostAddress Server = FControl->peerAddress();
-  const QDeadlineTimer Deadline(ReplyTimeoutMs);
+  const QDeadlineTimer Deadline = WaitEnd(ReplyTimeoutMs, RunDeadline);
   for (;;) {
     while (QTcpSocket* Pending = Listener.nextPendingConnection()) {
       Pending->setParent(nullptr);
@@ -266,7 +277,7 @@ bool TFtpClient::SendData(QTcpSocket& Data, const QByteArray& Send) {
   qint64 Sent = 0;
   while (Sent < Send.size()) {
     const qint64 Chunk = std::min<qint64>(DataChunkBytes, Send.size() - Sent);
-    if (!WriteAll(Data, Send.constData() + Sent, Chunk, ReplyTimeoutMs))
+    if (!WriteAll(Data, Send.constData() + Sent, Chunk, ReplyTimeoutMs, RunDeadline))
       return false;
     Sent += Chunk;
     if (OnWork)
@@ -274,7 +285,7 @@ bool TFtpClient::SendData(QTcpSocket& Data, const QByteArray& Send) {
   }
   Data.disconnectFromHost();
   return Data.state() == QAbstractSocket::UnconnectedState ||
-         Data.waitForDisconnected(ReplyTimeoutMs);
+         Data.waitForDisconnected(RemainingMs(WaitEnd(ReplyTimeoutMs, RunDeadline)));
 }
 
 bool TFtpClient::ReceiveData(QTcpSocket& Data, QByteArray& Receive) {
@@ -290,7 +301,9 @@ bool TFtpClient::ReceiveData(QTcpSocket& Data, QByteArray& Receive) {
       Receive.squeeze();
       return Data.error() == QAbstractSocket::RemoteHostClosedError; // the server's end of data
     }
-    if (!Data.waitForReadyRead(ReplyTimeoutMs) &&
+    if (RunDeadline.hasExpired())
+      return false;
+    if (!Data.waitForReadyRead(RemainingMs(WaitEnd(ReplyTimeoutMs, RunDeadline))) &&
         Data.state() == QAbstractSocket::ConnectedState && Data.bytesAvailable() == 0)
       return false; // the data stalled
   }

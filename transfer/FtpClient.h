@@ -31,6 +31,9 @@ public:
 
   int ConnectTimeoutMs = 500;
   int ReplyTimeoutMs = 30000; // each reply, each data connection, each stall of the data
+  // The end of the whole run: every wait ends at its own limit or here, whichever comes first,
+  // so a server that takes a byte now and then cannot keep the run going for hours.
+  QDeadlineTimer RunDeadline{QDeadlineTimer::Forever};
   qint64 MaxDataBytes = 32 * 1024 * 1024; // a fetch or listing that brings more fails
 
   // Each call is one step of the exchange; false when the server refused it or did not answer.

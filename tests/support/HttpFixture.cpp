@@ -56,7 +56,35 @@ TRecordedRequest ParseHead(const QByteArray& Head) {
   return Request;
 }
 
+uint32_t Crc32(const QByteArray& Data) {
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (const char C : Data) {
+    Crc ^= static_cast<uint8_t>(C);
+    for (int Bit = 0; Bit < 8; ++Bit)
+      Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+  }
+  return ~Crc;
+}
+
+void AppendLittleEndian32(QByteArray& Out, uint32_t Value) {
+  for (int Shift = 0; Shift < 32; Shift += 8)
+    Out += static_cast<char>((Value >> Shift) & 0xFFu);
+}
+
 } // namespace
+
+QByteArray DeflateEncoded(const QByteArray& Plain) {
+  return qCompress(Plain, 9).mid(4); // without Qt's own length prefix
+}
+
+QByteArray GzipEncoded(const QByteArray& Plain) {
+  const QByteArray Zlib = DeflateEncoded(Plain);
+  QByteArray Out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10); // no name, no time, OS unknown
+  Out += Zlib.mid(2, Zlib.size() - 6); // the raw stream: no zlib head, no Adler-32
+  AppendLittleEndian32(Out, Crc32(Plain));
+  AppendLittleEndian32(Out, static_cast<uint32_t>(Plain.size()));
+  return Out;
+}
 
 class TLoopbackHttpServer::TImpl {
 public:
@@ -153,7 +181,8 @@ private:
                      ReasonPhrase(Reply.Status) + "\r\n";
     // A Content-Length of the table overrides ours, so a test can announce more than it sends;
     // with a Transfer-Encoding of the table the body is sent as the table holds it.
-    if (!HasHeader(Reply, "Content-Length") && !HasHeader(Reply, "Transfer-Encoding"))
+    if (!Reply.CloseDelimited && !HasHeader(Reply, "Content-Length") &&
+        !HasHeader(Reply, "Transfer-Encoding"))
       Out += "Content-Length: " + QByteArray::number(Reply.Body.size()) + "\r\n";
     Out += "Connection: close\r\n";
     for (const auto& [Key, Value] : Reply.Headers)

@@ -17,6 +17,7 @@ struct THttpReply {
   int DripIntervalMs = 0;   // > 0: the answer goes out one byte per interval
   bool DripBodyOnly = false; // with DripIntervalMs: the head goes out at once
   bool EndlessBody = false;  // 200 without a length, then bytes until the client leaves
+  bool CloseDelimited = false; // no Content-Length of ours: the body ends where we close
 };
 
 struct TRecordedRequest {
@@ -24,6 +25,10 @@ struct TRecordedRequest {
   QByteArray Path;
   std::map<QByteArray, QByteArray> Headers; // names in lower case
 };
+
+// Bodies as a server sends them with "Content-Encoding: gzip" or "deflate" (a zlib stream).
+QByteArray GzipEncoded(const QByteArray& Plain);
+QByteArray DeflateEncoded(const QByteArray& Plain);
 
 class TLoopbackHttpServer {
 public:

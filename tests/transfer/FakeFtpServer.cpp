@@ -1,8 +1,10 @@
 #include "tests/transfer/FakeFtpServer.h"
 
+#include <sys/socket.h>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include "tests/support/EndlessSender.h"
 
 class TFakeFtpServer::TImpl {
@@ -28,6 +30,7 @@ public:
   QByteArray Stored;
   int StrangerConnections = 0;
   QByteArray StrangerReceived;
+  int StoreReceiveBuffer = 0;
 
 private:
   QHostAddress DataHost;
@@ -53,10 +56,30 @@ private:
         const std::string Line = Buffer->left(End).toStdString();
         Buffer->remove(0, End + 2);
         Commands.push_back(Line);
-        Answer(Control, Line);
+        const auto Delay = Script.DelayMs.find(Line.substr(0, Line.find(' ')));
+        if (Delay == Script.DelayMs.end())
+          Answer(Control, Line);
+        else
+          QTimer::singleShot(Delay->second, Control,
+                             [this, Control, Line] { Answer(Control, Line); });
       }
     });
-    Send(Control, Script.Greeting);
+    if (Script.GreetingDripMs > 0)
+      Drip(Control, Script.Greeting);
+    else
+      Send(Control, Script.Greeting);
+  }
+
+  void Drip(QTcpSocket* Control, const std::string& Reply) {
+    auto* Timer = new QTimer(Control);
+    auto Rest = std::make_shared<QByteArray>(QByteArray::fromStdString(Reply + "\r\n"));
+    QObject::connect(Timer, &QTimer::timeout, Control, [Control, Timer, Rest] {
+      Control->write(Rest->left(1));
+      Rest->remove(0, 1);
+      if (Rest->isEmpty())
+        Timer->stop();
+    });
+    Timer->start(Script.GreetingDripMs);
   }
 
   void Answer(QTcpSocket* Control, const std::string& Line) {
@@ -108,7 +131,11 @@ private:
     const std::string Done = ReplyFor(Verb + " done");
     if (Verb == "STOR") {
       Stored.clear();
-      QObject::connect(Data, &QTcpSocket::readyRead, Data, [this, Data] { Stored += Data->readAll(); });
+      if (Script.StoreReadEveryMs > 0)
+        ReadSlowly(Data);
+      else
+        QObject::connect(Data, &QTcpSocket::readyRead, Data,
+                         [this, Data] { Stored += Data->readAll(); });
       QObject::connect(Data, &QTcpSocket::disconnected, Data, [this, Data, Control, Done] {
         Stored += Data->readAll();
         Send(Control, Done);
@@ -131,6 +158,26 @@ private:
       });
     }
     Data->connectToHost(DataHost, DataPort);
+  }
+
+  void ReadSlowly(QTcpSocket* Data) {
+    const int Bytes = Script.StoreReadBytes;
+    // The system's buffer must be small before the connection is made: the window offered to
+    // the sender is settled then. Binding first gives the socket to set it on.
+    Data->bind(QHostAddress::LocalHost, 0);
+    Data->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, Bytes);
+    Data->setReadBufferSize(Bytes);
+    QObject::connect(Data, &QTcpSocket::connected, Data, [this, Data] {
+      int Size = 0;
+      socklen_t Length = sizeof Size;
+      if (getsockopt(static_cast<int>(Data->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &Size,
+                     &Length) == 0)
+        StoreReceiveBuffer = Size;
+    });
+    auto* Reader = new QTimer(Data);
+    QObject::connect(Reader, &QTimer::timeout, Data,
+                     [this, Data, Bytes] { Stored += Data->read(Bytes); });
+    Reader->start(Script.StoreReadEveryMs);
   }
 };
 
@@ -157,3 +204,5 @@ QByteArray TFakeFtpServer::Stored() const { return FImpl->Stored; }
 int TFakeFtpServer::StrangerConnections() const { return FImpl->StrangerConnections; }
 
 QByteArray TFakeFtpServer::StrangerReceived() const { return FImpl->StrangerReceived; }
+
+int TFakeFtpServer::StoreReceiveBuffer() const { return FImpl->StoreReceiveBuffer; }

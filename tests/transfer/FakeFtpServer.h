@@ -14,6 +14,7 @@ class QTcpServer;
 struct TFakeFtpScript {
   static inline const std::string Never = "<never>"; // a reply that never comes
   std::string Greeting = "220 fake ready";
+  int GreetingDripMs = 0; // > 0: the greeting goes out one byte this often
   // Reply per command verb ("USER", "SIZE"...); may hold several lines joined by "\r\n".
   // A data command answered with 1xx then moves its data and sends Replies[verb + " done"].
   std::map<std::string, std::string> Replies = {
@@ -25,7 +26,12 @@ struct TFakeFtpScript {
       {"RETR", "150 opening"},         {"RETR done", "226 sent"},
       {"LIST", "150 listing"},         {"LIST done", "226 listed"},
   };
+  std::map<std::string, int> DelayMs; // per verb: its reply comes this much later
   bool ConnectForData = true; // false: answer data commands but never connect
+  // > 0: the data connection of STOR takes one read of StoreReadBytes this often, through a
+  // receive buffer of that size, so a sender soon has to wait for it.
+  int StoreReadEveryMs = 0;
+  int StoreReadBytes = 4096;
   // A stranger first: before its own data connection the server connects from 127.0.0.2 and
   // sends StrangerData (RETR, LIST) or takes what arrives (STOR).
   bool StrangerFirst = false;
@@ -46,6 +52,7 @@ public:
   QByteArray Stored() const;                 // data received for the last STOR
   int StrangerConnections() const;           // stranger's data connections that were made
   QByteArray StrangerReceived() const;       // what reached the stranger
+  int StoreReceiveBuffer() const; // the system's receive buffer of the last slow STOR connection
 
 private:
   class TImpl;

@@ -41,11 +41,7 @@ void SetUpUpload(TFTPThread& Thread, const TFakeFtpServer& Server, const QByteAr
   Thread.ReplyTimeoutMs = ReplyTimeoutMs;
 }
 
-TRun RunAgainst(TFakeFtpServer& Server, uint8_t Mode, const QByteArray& Upload = "payload\r\n",
-                int ReplyTimeoutMs = 5000) {
-  TFTPThread Thread(true);
-  SetUpUpload(Thread, Server, Upload, ReplyTimeoutMs);
-  Thread.Mode = Mode;
+TRun RunToEnd(TFTPThread& Thread) {
   TRun Run;
   Thread.OnStatusChange = [&Run](TTPBaseThread* Sender) {
     if (!Sender->StatusText.empty())
@@ -61,6 +57,23 @@ TRun RunAgainst(TFakeFtpServer& Server, uint8_t Mode, const QByteArray& Upload =
   Run.Directory = Thread.Directory;
   Run.Stream = Thread.Stream;
   return Run;
+}
+
+TRun RunAgainst(TFakeFtpServer& Server, uint8_t Mode, const QByteArray& Upload = "payload\r\n",
+                int ReplyTimeoutMs = 5000) {
+  TFTPThread Thread(true);
+  SetUpUpload(Thread, Server, Upload, ReplyTimeoutMs);
+  Thread.Mode = Mode;
+  return RunToEnd(Thread);
+}
+
+// An upload whose every single wait stays within the thread's own reply limit, so that only
+// the limit of the whole run can end it early.
+TRun UploadWithin(TFakeFtpServer& Server, int TotalTimeoutMs, const QByteArray& Upload) {
+  TFTPThread Thread(true);
+  SetUpUpload(Thread, Server, Upload, Thread.ReplyTimeoutMs);
+  Thread.TotalTimeoutMs = TotalTimeoutMs;
+  return RunToEnd(Thread);
 }
 
 TFakeFtpScript With(std::initializer_list<std::pair<const std::string, std::string>> Changes) {
@@ -268,6 +281,102 @@ TEST(FtpFake, StoreRefusedOrFinalReplyRefusedFailsTheTransfer) {
     EXPECT_EQ(Run.ErrorMsg, Transferring) << Verb << " " << Reply;
   }
 }
+
+// The server takes a little of the data connection now and then: the sender waits for it.
+TFakeFtpScript SlowReader() {
+  TFakeFtpScript Script;
+  Script.StoreReadEveryMs = 100;
+  return Script;
+}
+
+TFakeFtpScript DrippingGreeting() {
+  TFakeFtpScript Script;
+  Script.Greeting = "220 " + std::string(100, 'w'); // ten seconds at one byte a tick
+  Script.GreetingDripMs = 100;
+  return Script;
+}
+
+TFakeFtpScript LateCwdAndSize() {
+  TFakeFtpScript Script;
+  Script.DelayMs = {{"CWD", 1000}, {"SIZE", 1000}};
+  return Script;
+}
+
+TEST(FtpFake, SlowReaderCannotKeepALargeUploadPastTheRunLimit) {
+  TFakeFtpServer Server(SlowReader());
+  const QByteArray Upload(8 * 1024 * 1024, 'u');
+  const TRun Run = UploadWithin(Server, 1500, Upload);
+  EXPECT_FALSE(Run.Success);
+  EXPECT_EQ(Run.ErrorMsg, Transferring);
+  EXPECT_GE(Run.ElapsedMs, 1350);
+  EXPECT_LT(Run.ElapsedMs, 5000);
+  // Only a small receive buffer makes the sender wait: the system's own would take it all.
+  EXPECT_GT(Server.StoreReceiveBuffer(), 0);
+  EXPECT_LE(Server.StoreReceiveBuffer(), 64 * 1024);
+  EXPECT_LT(Server.Stored().size(), Upload.size() / 2);
+  EXPECT_EQ(Server.Verbs(), Then(LoginVerbs, {"SIZE", "PORT", "STOR"}));
+  ASSERT_FALSE(Run.StatusTexts.empty());
+  EXPECT_EQ(Run.StatusTexts.back(), "Disconnected");
+}
+
+struct TRunLimitCase {
+  const char* Name;
+  TFakeFtpScript Script;
+  int TotalTimeoutMs;
+  std::string ErrorMsg;
+  TVerbs Verbs; // sent before the run ended
+};
+
+class FtpRunLimit : public ::testing::TestWithParam<TRunLimitCase> {};
+
+// Each wait is well within the reply limit; together they pass the limit of the whole run.
+TEST_P(FtpRunLimit, FailsTheStepUnderWayAndCloses) {
+  const TRunLimitCase& Case = GetParam();
+  TFakeFtpServer Server(Case.Script);
+  const TRun Run = UploadWithin(Server, Case.TotalTimeoutMs, "payload\r\n");
+  EXPECT_FALSE(Run.Success);
+  EXPECT_EQ(Run.ErrorMsg, Case.ErrorMsg);
+  EXPECT_EQ(Server.Verbs(), Case.Verbs);
+  EXPECT_EQ(Server.Stored(), QByteArray());
+  EXPECT_GE(Run.ElapsedMs, Case.TotalTimeoutMs * 9 / 10);
+  EXPECT_LT(Run.ElapsedMs, 5000);
+  ASSERT_FALSE(Run.StatusTexts.empty());
+  EXPECT_EQ(Run.StatusTexts.back(), "Disconnected");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FtpRunLimit,
+    ::testing::Values(
+        TRunLimitCase{"DrippingGreeting", DrippingGreeting(), 1000,
+                      "FTP connection could not be established", {}},
+        TRunLimitCase{"LateCwd", LateCwdAndSize(), 500,
+                      "Could not change to directory \r/var/etc on Dreambox", LoginVerbs},
+        TRunLimitCase{"LateSizeAfterLateCwd", LateCwdAndSize(), 1600, DeleteFailed,
+                      Then(LoginVerbs, {"SIZE"})}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TWithinLimitCase {
+  const char* Name;
+  TFakeFtpScript Script;
+  QByteArray Upload;
+};
+
+class FtpWithinRunLimit : public ::testing::TestWithParam<TWithinLimitCase> {};
+
+TEST_P(FtpWithinRunLimit, SlowServerStillGetsTheWholeUpload) {
+  const TWithinLimitCase& Case = GetParam();
+  TFakeFtpServer Server(Case.Script);
+  const TRun Run = UploadWithin(Server, 10000, Case.Upload);
+  EXPECT_TRUE(Run.Success) << Run.ErrorMsg;
+  EXPECT_EQ(Run.ErrorMsg, Transferring);
+  EXPECT_EQ(Server.Stored(), Case.Upload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FtpWithinRunLimit,
+    ::testing::Values(TWithinLimitCase{"LateCwdAndSize", LateCwdAndSize(), "payload\r\n"},
+                      TWithinLimitCase{"SlowReader", SlowReader(), QByteArray(16 * 1024, 's')}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 const QByteArray OneEntryListing = "-rw-r--r-- 1 root root 9 Jan 1 12:00 satellites.xml\r\n";
 

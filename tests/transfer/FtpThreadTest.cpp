@@ -91,6 +91,20 @@ TEST_F(FtpThread, ReplaceCreatesAnAbsentFileWithTheWholeBuffer) {
   EXPECT_EQ(StatusTexts.back(), "Disconnected");
 }
 
+// Many data waits and a shared limit of the whole run: one that it meets lets it through whole.
+TEST_F(FtpThread, LargeReplaceWithinTheRunLimitArrivesWhole) {
+  const auto Thread = Make("user", 0);
+  Thread->TotalTimeoutMs = 30000;
+  const QByteArray Sample = SampleUpload();
+  while (Thread->Stream.size() < 8 * 1024 * 1024)
+    Thread->Stream += Sample;
+  RunToEnd(*Thread);
+  EXPECT_TRUE(Thread->Success) << Thread->ErrorMsg;
+  EXPECT_EQ(ReadFile(Home() / Target), Thread->Stream);
+  ASSERT_FALSE(StatusTexts.empty());
+  EXPECT_EQ(StatusTexts.back(), "Disconnected");
+}
+
 TEST_F(FtpThread, ReplaceOverwritesAPresentFileAndNeverAppends) {
   WriteFile(Home() / Target, QByteArray(300 * 1024, 'o'));
   const auto Thread = Make("user", 0);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
@@ -67,6 +68,19 @@ THttpReply Redirect(int Status) {
   return {Status, "moved", {{"Location", "/elsewhere"}}, false};
 }
 
+THttpReply EndingAtClose(const QByteArray& Body) {
+  THttpReply Reply{200, Body, {}, false};
+  Reply.CloseDelimited = true;
+  return Reply;
+}
+
+// Framed in one chunk, still packed once the chunk is taken off.
+THttpReply GzipTransferCoded(const QByteArray& Plain) {
+  const QByteArray Packed = GzipEncoded(Plain);
+  return {200, QByteArray::number(Packed.size(), 16) + "\r\n" + Packed + "\r\n0\r\n\r\n",
+          {{"Transfer-Encoding", "gzip, chunked"}}, false};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Statuses, HttpReplies,
     ::testing::Values(
@@ -79,7 +93,75 @@ INSTANTIATE_TEST_SUITE_P(
         THttpCase{"Found", Redirect(302), false},
         THttpCase{"NotModified", {304, "", {}, false}, false},
         THttpCase{"ServerError", {500, "oops", {}, false}, false},
-        THttpCase{"BodyCutShort", {200, "only ten b", {{"Content-Length", "100"}}, false}, false}),
+        THttpCase{"BodyCutShort", {200, "only ten b", {{"Content-Length", "100"}}, false}, false},
+        THttpCase{"BodyEndsAtClose", EndingAtClose("no length given\r\n"), true},
+        THttpCase{"IdentityCoding", {200, "plain\r\n", {{"Content-Encoding", "identity"}}}, true},
+        THttpCase{"IdentityCodingInCapitals",
+                  {200, "plain\r\n", {{"Content-Encoding", "IDENTITY"}}}, true},
+        THttpCase{"UnknownCoding", {200, "packed?", {{"Content-Encoding", "x-unknown"}}}, false},
+        THttpCase{"BrotliCoding", {200, "packed?", {{"Content-Encoding", "br"}}}, false},
+        THttpCase{"GzipTransferCoding", GzipTransferCoded("plain text\r\n"), false},
+        THttpCase{"TwoEqualLengths",
+                  {200, "sixteen bytes!\r\n", {{"Content-Length", "16"}, {"Content-Length", "16"}}},
+                  true},
+        THttpCase{"TwoLengthsLongerLast",
+                  {200, "sixteen bytes!\r\n", {{"Content-Length", "16"}, {"Content-Length", "19"}}},
+                  false},
+        THttpCase{"TwoLengthsLongerFirst",
+                  {200, "sixteen bytes!\r\n", {{"Content-Length", "19"}, {"Content-Length", "16"}}},
+                  false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+QByteArray RealSdxBody() {
+  QFile File(QUILLORN_REALDATA_DIR "/satcodx105_telefunken_excerpt.sdx");
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+  return File.readAll();
+}
+
+struct TPackedCase {
+  const char* Name;
+  QByteArray (*Encode)(const QByteArray&);
+  QByteArray Coding;
+  bool CloseDelimited; // else a Content-Length that matches the bytes sent
+};
+
+class HttpPackedBodies : public ::testing::TestWithParam<TPackedCase> {
+protected:
+  std::unique_ptr<THTTPThread> DownloadPacked(const QByteArray& Sent) {
+    const TPackedCase& Case = GetParam();
+    THttpReply Reply{200, Sent, {{"Content-Encoding", Case.Coding}}};
+    Reply.CloseDelimited = Case.CloseDelimited;
+    Server.SetReply("/0192.sdx", Reply);
+    return Download(Url);
+  }
+
+  TLoopbackHttpServer Server;
+  const std::string Url = Server.Url("/0192.sdx");
+  const QByteArray Plain = RealSdxBody();
+};
+
+TEST_P(HttpPackedBodies, CutInHalfFails) {
+  const QByteArray Packed = GetParam().Encode(Plain);
+  ASSERT_GT(Packed.size(), 100);
+  const auto Thread = DownloadPacked(Packed.left(Packed.size() / 2));
+  EXPECT_FALSE(Thread->Success) << Thread->Stream.size() << " of " << Plain.size() << " bytes";
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+}
+
+TEST_P(HttpPackedBodies, WholeIsNeverTakenStillPacked) {
+  const auto Thread = DownloadPacked(GetParam().Encode(Plain));
+  EXPECT_EQ(Thread->ErrorMsg, "Error retreiving " + Url);
+  if (Thread->Success) {
+    EXPECT_EQ(Thread->Stream, Plain);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codings, HttpPackedBodies,
+    ::testing::Values(TPackedCase{"GzipWithLength", GzipEncoded, "gzip", false},
+                      TPackedCase{"GzipToClose", GzipEncoded, "gzip", true},
+                      TPackedCase{"DeflateWithLength", DeflateEncoded, "deflate", false},
+                      TPackedCase{"DeflateToClose", DeflateEncoded, "deflate", true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(HttpThread, ChunkedBodyArrivesDecoded) {
@@ -112,6 +194,7 @@ TEST(HttpThread, SendsOurUserAgentAndTheHost) {
   ASSERT_EQ(Requests.size(), 1u);
   EXPECT_EQ(Requests[0].Headers.at("user-agent").left(9), "Quillorn/");
   EXPECT_EQ(Requests[0].Headers.at("host"), "127.0.0.1:" + QByteArray::number(Server.Port()));
+  EXPECT_EQ(Requests[0].Headers.at("accept-encoding"), "identity"); // a packed body is refused
 }
 
 TEST(HttpThread, ServerThatNeverAnswersFailsAfterTheIdleLimit) {

@@ -237,3 +237,73 @@ TEST_F(SatelliteLoadTest, ANulByteEndsNeitherTheCacheFileNorTheBody) {
   EXPECT_EQ(Fetcher->Channels[2].Name.str(), "Second  e HD");
   EXPECT_EQ(Server.Requests().size(), 1u);
 }
+
+namespace {
+THttpReply Plain200(const std::string& Body) {
+  return {200, QByteArray(Body.data(), static_cast<qsizetype>(Body.size())), {}, false};
+}
+
+THttpReply EndingAtClose(THttpReply Reply) {
+  Reply.CloseDelimited = true;
+  return Reply;
+}
+
+THttpReply PackedHalf(QByteArray (*Encode)(const QByteArray&), const char* Coding,
+                      const std::string& Body) {
+  const QByteArray Packed = Encode(Plain200(Body).Body);
+  return {200, Packed.left(Packed.size() / 2), {{"Content-Encoding", Coding}}, false};
+}
+
+THttpReply TwoLengths(const std::string& Body) {
+  THttpReply Reply = Plain200(Body);
+  Reply.Headers = {{"Content-Length", QByteArray::number(Reply.Body.size())},
+                   {"Content-Length", QByteArray::number(Reply.Body.size() / 2)}};
+  return Reply;
+}
+} // namespace
+
+TEST_F(SatelliteLoadTest, OnlyAPlainBodyThatEndsClearlyIsCached) {
+  const std::string Body =
+      ReadWholeFile(QUILLORN_REALDATA_DIR "/satcodx105_telefunken_excerpt.sdx");
+  ASSERT_FALSE(Body.empty());
+  std::string Cached = Body;
+  for (std::size_t At = Cached.find('\n'); At != std::string::npos; At = Cached.find('\n', At + 2))
+    Cached.insert(At, 1, '\r');
+  WriteCacheFile("0192.sdx", Body, 0.0);
+  Fetcher->LoadSatellite(192);
+  const std::string FromCache = "Loaded 0192.sdx from cache; ";
+  ASSERT_EQ(Fetcher->StatusText.rfind(FromCache, 0), 0u) << Fetcher->StatusText;
+  ASSERT_GT(Fetcher->TpCount, 1);
+  const std::string WholeFromWeb =
+      "Loaded 0192.sdx from web; " + Fetcher->StatusText.substr(FromCache.size());
+
+  struct TCase {
+    const char* Name;
+    THttpReply Reply;
+    bool Whole;
+  };
+  const TCase Cases[] = {
+      {"plain with its length", Plain200(Body), true},
+      {"plain to the close", EndingAtClose(Plain200(Body)), true},
+      {"gzip cut, with its length", PackedHalf(GzipEncoded, "gzip", Body), false},
+      {"gzip cut, to the close", EndingAtClose(PackedHalf(GzipEncoded, "gzip", Body)), false},
+      {"deflate cut, with its length", PackedHalf(DeflateEncoded, "deflate", Body), false},
+      {"deflate cut, to the close",
+       EndingAtClose(PackedHalf(DeflateEncoded, "deflate", Body)), false},
+      {"two lengths that differ", TwoLengths(Body), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteCacheFile("0192.sdx", Body, 10.0); // stale: deleted first
+    Server.SetReply("/_data/0192.sdx", C.Reply);
+    Fetcher->LoadSatellite(192);
+    if (C.Whole) {
+      EXPECT_EQ(Fetcher->StatusText, WholeFromWeb);
+      EXPECT_EQ(ReadWholeFile(CachePath("0192.sdx")), Cached);
+    } else {
+      EXPECT_EQ(Fetcher->StatusText, "Error retreiving " + Address("0192.sdx"));
+      EXPECT_FALSE(std::filesystem::exists(CachePath("0192.sdx")));
+      EXPECT_EQ(Fetcher->TpCount, 0);
+    }
+  }
+}
