@@ -62,7 +62,6 @@ TWebFetcher::~TWebFetcher() {
 void TWebFetcher::LoadSatellite(int32_t ID) {
   TpCount = 0;
   ChCount = 0;
-  Lines.clear();
   DataText.clear(); // keeps its room for the next file
   SatPos = ID;
   if (ID < 0)
