@@ -1,8 +1,11 @@
 #include "platform/FileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -115,14 +118,56 @@ static std::string WriteTarget(const std::string& Path) {
   return Target;
 }
 
+namespace {
+// A temporary is the file's name, this mark and TempRandomLength of TempLetters.
+constexpr std::string_view TempMark = ".tmp-";
+constexpr std::size_t TempRandomLength = 6;
+constexpr std::string_view TempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Younger temporaries may be another running instance's write in flight.
+constexpr int64_t StaleTempNanoseconds = 60'000'000'000;
+
+bool IsTemporaryName(std::string_view Name, std::string_view Base) {
+  if (Name.size() != Base.size() + TempMark.size() + TempRandomLength) return false;
+  if (Name.substr(0, Base.size()) != Base || Name.substr(Base.size(), TempMark.size()) != TempMark)
+    return false;
+  const std::string_view Random = Name.substr(Base.size() + TempMark.size());
+  return std::all_of(Random.begin(), Random.end(),
+                     [](char C) { return TempLetters.find(C) != std::string_view::npos; });
+}
+
+int64_t Nanoseconds(const timespec& T) {
+  return static_cast<int64_t>(T.tv_sec) * 1'000'000'000 + T.tv_nsec;
+}
+
+// Removes what writes of Target that were cut short left beside it: regular files of the
+// temporary form only, so a user's copy such as "<name>.backup" stays.
+void RemoveStaleTemporaries(const std::string& Target) {
+  const std::string Folder = ExtractFilePath(Target);
+  const std::string Base = Target.substr(Folder.size());
+  if (Base.empty()) return;
+  DIR* D = opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!D) return; // the write itself reports a folder it cannot use
+  timespec Now{};
+  clock_gettime(CLOCK_REALTIME, &Now);
+  while (const dirent* E = readdir(D)) {
+    if (!IsTemporaryName(E->d_name, Base)) continue;
+    struct stat St;
+    if (fstatat(dirfd(D), E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode) &&
+        Nanoseconds(Now) - Nanoseconds(St.st_mtim) > StaleTempNanoseconds)
+      unlinkat(dirfd(D), E->d_name, 0);
+  }
+  closedir(D);
+}
+} // namespace
+
 // A new file beside Target that no one else has opened; the system's file mask applies to Mode.
 static int CreateSiblingFile(const std::string& Target, mode_t Mode, std::string& TempPath) {
-  static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    unsigned char Random[6];
+    unsigned char Random[TempRandomLength];
     if (getrandom(Random, sizeof Random, 0) != static_cast<ssize_t>(sizeof Random)) return -1;
-    TempPath = Target + ".";
-    for (const unsigned char R : Random) TempPath += Letters[R % (sizeof Letters - 1)];
+    TempPath = Target;
+    TempPath += TempMark;
+    for (const unsigned char R : Random) TempPath += TempLetters[R % TempLetters.size()];
     const int Fd = open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
     if (Fd >= 0 || errno != EEXIST) return Fd;
   }
@@ -144,19 +189,25 @@ static bool WriteAll(int Fd, std::string_view Data) {
   return true;
 }
 
-void WriteFileAtomic(const std::string& Path, std::string_view Data) {
+void WriteFileAtomic(const std::string& Path, std::string_view Data, TLinkPolicy Links) {
   const auto Fail = [&Path](int Error) {
     throw EInOutError("Cannot write file \"" + Path + "\". " + SystemErrorText(Error));
   };
-  const std::string Target = WriteTarget(Path);
+  // When the link is replaced, nothing is read through it: the rename below swaps the entry at
+  // Path itself, whatever was planted there in the meantime.
+  const bool Follow = Links == TLinkPolicy::Follow;
+  const std::string Target = Follow ? WriteTarget(Path) : Path;
   struct stat Old;
-  const bool Exists = stat(Target.c_str(), &Old) == 0;
+  const bool Exists = (Follow ? stat(Target.c_str(), &Old) : lstat(Target.c_str(), &Old)) == 0;
   if (Exists && S_ISDIR(Old.st_mode)) Fail(EISDIR);
-  // The old file's permissions carry over; until they are set, the new one is ours alone.
+  // The old file's permissions carry over, a link's mean nothing; until they are set, the new
+  // file is ours alone.
+  const bool KeepsMode = Exists && !S_ISLNK(Old.st_mode);
+  RemoveStaleTemporaries(Target);
   std::string TempPath;
-  const int Fd = CreateSiblingFile(Target, Exists ? 0600 : 0666, TempPath);
+  const int Fd = CreateSiblingFile(Target, KeepsMode ? 0600 : 0666, TempPath);
   if (Fd < 0) Fail(errno);
-  bool Ok = WriteAll(Fd, Data) && (!Exists || fchmod(Fd, Old.st_mode & 07777) == 0) &&
+  bool Ok = WriteAll(Fd, Data) && (!KeepsMode || fchmod(Fd, Old.st_mode & 07777) == 0) &&
             (fsync(Fd) == 0 || errno == EINVAL);
   int Error = errno;
   if (close(Fd) != 0 && Ok) {

@@ -22,10 +22,18 @@ std::string ReadFileBytes(const std::string& Path);
 void ReadFileInto(const std::string& Path, std::string& Text);
 TStringList LoadLinesFromFile(const std::string& Path);
 
-// Replaces the file as a whole through a temporary file in the same folder and a rename, so a
-// failed write leaves the old file as it was. A link is followed and the old file's permissions
-// are kept. Throws EInOutError naming the file on failure.
-void WriteFileAtomic(const std::string& Path, std::string_view Data);
+// What a write does with a symbolic link at its path: Follow writes the file that the link names
+// (a link the user set up), Replace puts a regular file in the link's place and leaves the file
+// it named alone (a file that is the program's own, in a folder others may write).
+enum class TLinkPolicy { Follow, Replace };
+
+// Replaces the file as a whole through a temporary file "<name>.tmp-XXXXXX" in the same folder
+// and a rename, so a failed write leaves the old file as it was. The old file's permissions are
+// kept; a new file, or one put in place of a link, gets 0666 under the file mask. Temporaries of
+// that form beside the file that are more than a minute old, left by a write that was cut short,
+// are removed first. Throws EInOutError naming the file on failure.
+void WriteFileAtomic(const std::string& Path, std::string_view Data,
+                     TLinkPolicy Links = TLinkPolicy::Follow);
 void SaveLinesToFile(const std::string& Path, const TStringList& Lines); // CR LF after every line
 
 // Full path of the running program file (/proc/self/exe).

@@ -30,7 +30,9 @@ TStringList ReadCacheLines(const std::string& Path) {
 
 void WriteCacheText(const std::string& Path, std::string_view Text) {
   // Atomic, so a failed or interrupted write never leaves a truncated file that looks fresh.
-  WriteFileAtomic(Path, Text);
+  // The file is the program's own: a link planted in the cache folder is replaced, never
+  // followed, so a body from the web cannot land in a file elsewhere.
+  WriteFileAtomic(Path, Text, TLinkPolicy::Replace);
 }
 
 void WriteCacheLines(const std::string& Path, const TStringList& Lines) {

@@ -15,7 +15,8 @@ void ReadCacheText(const std::string& Path, std::string& Text);
 // The lines of a cache file, where a NUL byte ends the text; throws as ReadCacheText.
 TStringList ReadCacheLines(const std::string& Path);
 
-// Replace the cache file as a whole; throw EInOutError on failure.
+// Replace the cache file as a whole by a regular file, a link at its path included (the file it
+// named stays as it was); throw EInOutError on failure.
 void WriteCacheText(const std::string& Path, std::string_view Text);
 void WriteCacheLines(const std::string& Path, const TStringList& Lines); // CR LF after every line
 

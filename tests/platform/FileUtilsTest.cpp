@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/FileUtils.h"
 
 namespace {
+
+// Sets the last-write time of Path itself (a link too, not its target) to Seconds ago.
+void SetAgeSeconds(const std::string& Path, int Seconds) {
+  timespec Times[2];
+  clock_gettime(CLOCK_REALTIME, &Times[0]);
+  Times[0].tv_sec -= Seconds;
+  Times[1] = Times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Path;
+}
 
 class FileUtilsTest : public ::testing::Test {
 protected:
@@ -83,6 +95,81 @@ TEST_F(FileUtilsTest, AReplaceKeepsPermissionsAndLinksAndLeavesNoTemporaryFile) 
   umask(Mask);
   EXPECT_EQ(Mode(Root + "fresh.ini"), 0644u);
   EXPECT_EQ(Entries(Root), (std::vector<std::string>{"fresh.ini", "link.ini", "plain.ini"}));
+}
+
+TEST_F(FileUtilsTest, ATemporaryIsNamedAfterTheFileWithSixLettersOrDigits) {
+  const int Watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(Watch, 0);
+  ASSERT_GE(inotify_add_watch(Watch, Root.c_str(), IN_CREATE | IN_MOVED_FROM), 0);
+  for (int K = 0; K < 20; ++K) WriteFileAtomic(Root + "quillorn.ini", "[S]\r\n");
+  std::vector<std::string> Created, Renamed;
+  alignas(inotify_event) char Buffer[65536];
+  ssize_t N;
+  while ((N = read(Watch, Buffer, sizeof Buffer)) > 0)
+    for (ssize_t At = 0; At < N;) {
+      const auto* Event = reinterpret_cast<const inotify_event*>(Buffer + At);
+      (Event->mask & IN_CREATE ? Created : Renamed).emplace_back(Event->name);
+      At += static_cast<ssize_t>(sizeof(inotify_event) + Event->len);
+    }
+  close(Watch);
+  // The first write creates the file from its temporary, so every creation is a temporary.
+  ASSERT_EQ(Created.size(), 20u);
+  EXPECT_EQ(Renamed, Created) << "each temporary becomes the file";
+  const std::string Head = "quillorn.ini.tmp-";
+  const auto IsLetterOrDigit = [](char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9');
+  };
+  for (const std::string& Name : Created) {
+    EXPECT_EQ(Name.size(), Head.size() + 6) << Name;
+    EXPECT_EQ(Name.substr(0, Head.size()), Head) << Name;
+    const std::string Random = Name.substr(std::min(Head.size(), Name.size()));
+    EXPECT_TRUE(std::all_of(Random.begin(), Random.end(), IsLetterOrDigit)) << Name;
+  }
+}
+
+TEST_F(FileUtilsTest, AWriteRemovesOnlyOldTemporariesOfItsOwnFile) {
+  enum TKind { Regular, Folder, Link };
+  struct TCase {
+    std::string Name;
+    TKind Kind;
+    int AgeSeconds;
+    bool Stays;
+  };
+  const TCase Cases[] = {
+      {"quillorn.ini.tmp-aB3xY9", Regular, 70, false},
+      {"quillorn.ini.tmp-000000", Regular, 86400, false},
+      {"quillorn.ini.tmp-Zz9Zz9", Regular, 50, true}, // maybe another instance's write in flight
+      {"quillorn.ini.tmp-abc12", Regular, 3600, true},
+      {"quillorn.ini.tmp-abc1234", Regular, 3600, true},
+      {"quillorn.ini.tmp-ab-c12", Regular, 3600, true},
+      {"quillorn.ini.tmp-ab\xE9" "c12", Regular, 3600, true},
+      {"quillorn.ini.TMP-abcdef", Regular, 3600, true},
+      {"quillorn.ini.abcdef", Regular, 3600, true}, // cannot be told from a user's file
+      {"quillorn.ini.backup", Regular, 3600, true},
+      {"other.ini.tmp-abcdef", Regular, 3600, true},
+      {"xquillorn.ini.tmp-abcdef", Regular, 3600, true},
+      {"quillorn.ini.tmp-dir123", Folder, 3600, true},
+      {"quillorn.ini.tmp-link12", Link, 3600, true},
+  };
+  std::ofstream(Root + "linked") << "kept";
+  std::vector<std::string> Expected{"linked", "quillorn.ini"};
+  for (const TCase& C : Cases) {
+    const std::string Path = Root + C.Name;
+    if (C.Kind == Regular) {
+      std::ofstream(Path) << "left over";
+    } else if (C.Kind == Folder) {
+      ASSERT_TRUE(ForceDirectories(Path));
+    } else {
+      ASSERT_EQ(symlink("linked", Path.c_str()), 0);
+    }
+    SetAgeSeconds(Path, C.AgeSeconds);
+    if (C.Stays) Expected.push_back(C.Name);
+  }
+  std::sort(Expected.begin(), Expected.end());
+  WriteFileAtomic(Root + "quillorn.ini", "[S]\r\n");
+  EXPECT_EQ(Entries(Root), Expected);
+  EXPECT_EQ(ReadFileBytes(Root + "linked"), "kept");
+  EXPECT_EQ(ReadFileBytes(Root + "quillorn.ini"), "[S]\r\n");
 }
 
 TEST_F(FileUtilsTest, AFailedReplaceNamesTheFileAndKeepsTheOldOne) {
