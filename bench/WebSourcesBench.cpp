@@ -9,14 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <unordered_set>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include "platform/FileUtils.h"
 #include "platform/StringList.h"
 #include "settings/Options.h"
+#include "tests/support/KeyFrequencies.h"
 #include "websources/WebFetch.h"
 
 namespace {
@@ -91,33 +90,6 @@ BENCHMARK(ParseLines)->Unit(benchmark::kMillisecond);
 // The distinct keys of each file of crafted and of random keys, one line each.
 constexpr std::size_t KeyCount = 20000;
 
-// Multiples of 512: with the polarisation code 0 their keys (frequency shifted by 8) end in 17
-// zero bits and share one slot of any table of up to 2^17 slots indexed by the key's low bits.
-// Of those, the ones that a fixed multiplication by the golden ratio, bits 32 to 48 of the
-// product, sends into the first 2,048 of 2^17 slots.
-std::vector<int32_t> CollidingFrequencies() {
-  std::vector<int32_t> Frequencies;
-  for (uint64_t J = 1; Frequencies.size() < KeyCount && J * 512 <= 999999999; ++J) {
-    const uint64_t Key = (J * 512) << 8;
-    if (((Key * 0x9E3779B97F4A7C15u) >> 32) % (1u << 17) < 2048)
-      Frequencies.push_back(static_cast<int32_t>(J * 512));
-  }
-  return Frequencies;
-}
-
-std::vector<int32_t> RandomFrequencies() {
-  std::mt19937 Random(7);
-  std::uniform_int_distribution<int32_t> Frequency(1, 999999999);
-  std::unordered_set<int32_t> Seen;
-  std::vector<int32_t> Frequencies;
-  while (Frequencies.size() < KeyCount) {
-    const int32_t F = Frequency(Random);
-    if (Seen.insert(F).second)
-      Frequencies.push_back(F);
-  }
-  return Frequencies;
-}
-
 // One real line per frequency, with that frequency and the polarisation character "1".
 std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Frequencies) {
   const std::string Real = RealLines().front();
@@ -133,9 +105,9 @@ std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Freque
 }
 
 // A file with as many transponders as lines, its keys crafted to collide or random.
-void ParseDistinctKeys(benchmark::State& State, std::vector<int32_t> (*Frequencies)()) {
+void ParseDistinctKeys(benchmark::State& State, std::vector<int32_t> (*Frequencies)(std::size_t)) {
   TBenchEnv Env;
-  WebFetcher->Lines = LinesWithFrequencies(Frequencies());
+  WebFetcher->Lines = LinesWithFrequencies(Frequencies(KeyCount));
   for (auto _ : State) {
     WebFetcher->TpCount = 0;
     WebFetcher->ChCount = 0;

@@ -10,17 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/FileUtils.h"
+#include "tests/support/FileAge.h"
 
 namespace {
-
-// Sets the last-write time of Path itself (a link too, not its target) to Seconds ago.
-void SetAgeSeconds(const std::string& Path, int Seconds) {
-  timespec Times[2];
-  clock_gettime(CLOCK_REALTIME, &Times[0]);
-  Times[0].tv_sec -= Seconds;
-  Times[1] = Times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Path;
-}
 
 class FileUtilsTest : public ::testing::Test {
 protected:

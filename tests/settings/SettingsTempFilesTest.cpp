@@ -7,16 +7,9 @@
 #include <unistd.h>
 #include "SettingsFixture.h"
 #include "settings/Options.h"
+#include "tests/support/FileAge.h"
 
 namespace {
-
-void SetAgeSeconds(const std::string& Path, int Seconds) {
-  timespec Times[2];
-  clock_gettime(CLOCK_REALTIME, &Times[0]);
-  Times[0].tv_sec -= Seconds;
-  Times[1] = Times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Path;
-}
 
 // Names in Folder that begin with Prefix, sorted.
 std::vector<std::string> EntriesStartingWith(const std::string& Folder, const std::string& Prefix) {

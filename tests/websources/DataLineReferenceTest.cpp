@@ -149,15 +149,6 @@ std::vector<std::string> ReferenceSplit(const std::string& Text) {
 
 // --- Comparing -----------------------------------------------------------------------------
 
-void Note(std::string& Out, const char* Field, std::string_view Got, std::string_view Want) {
-  if (Got != Want)
-    Out += std::string(Field) + " " + Shown(Got) + ", reference " + Shown(Want) + "; ";
-}
-void Note(std::string& Out, const char* Field, int64_t Got, int64_t Want) {
-  if (Got != Want)
-    Out += std::string(Field) + " " + std::to_string(Got) + ", reference " + std::to_string(Want) + "; ";
-}
-
 // Every field but the key, which the line reader leaves alone.
 std::string TransponderDifferences(const TTpRec& Got, const TRefTransponder& Want) {
   std::string Out;

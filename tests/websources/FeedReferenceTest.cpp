@@ -166,15 +166,6 @@ TRefFeeds ReferenceFeeds(std::vector<std::string> Lines) {
 
 // --- Comparing -----------------------------------------------------------------------------
 
-void Note(std::string& Out, const char* Field, std::string_view Got, std::string_view Want) {
-  if (Got != Want)
-    Out += std::string(Field) + " " + Shown(Got) + ", reference " + Shown(Want) + "; ";
-}
-void Note(std::string& Out, const char* Field, int64_t Got, int64_t Want) {
-  if (Got != Want)
-    Out += std::string(Field) + " " + std::to_string(Got) + ", reference " + std::to_string(Want) + "; ";
-}
-
 std::string FeedDifferences(const TTpRec& Got, const TRefFeed& Want) {
   std::string Out;
   Note(Out, "SatName", Got.SatName.view(), Want.SatName);

@@ -3,12 +3,11 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
-#include <unordered_set>
 #include "FetcherEnv.h"
 #include "platform/StringList.h"
 #include "settings/Options.h"
+#include "tests/support/KeyFrequencies.h"
 
 TEST(StrToModeTest, NamesFifteenModesExactly) {
   const char* const Texts[] = {"422_", "ADR_", "BMAC", "D2MC", "DIC1", "DIC2", "ISDB", "MPG1",
@@ -345,33 +344,6 @@ TEST_F(SatcoDXParserTest, ManyTranspondersKeepTheirIndices) {
 namespace {
 constexpr std::size_t DistinctKeys = 20000;
 
-// Multiples of 512: with the polarisation code 0 their keys (frequency shifted by 8) end in 17
-// zero bits and share one slot of any table of up to 2^17 slots indexed by the key's low bits.
-// Of those, the ones that a fixed multiplication by the golden ratio, bits 32 to 48 of the
-// product, sends into the first 2,048 of 2^17 slots.
-std::vector<int32_t> CollidingFrequencies() {
-  std::vector<int32_t> Frequencies;
-  for (uint64_t J = 1; Frequencies.size() < DistinctKeys && J * 512 <= 999999999; ++J) {
-    const uint64_t Key = (J * 512) << 8;
-    if (((Key * 0x9E3779B97F4A7C15u) >> 32) % (1u << 17) < 2048)
-      Frequencies.push_back(static_cast<int32_t>(J * 512));
-  }
-  return Frequencies;
-}
-
-std::vector<int32_t> RandomFrequencies() {
-  std::mt19937 Random(7);
-  std::uniform_int_distribution<int32_t> Frequency(1, 999999999);
-  std::unordered_set<int32_t> Seen;
-  std::vector<int32_t> Frequencies;
-  while (Frequencies.size() < DistinctKeys) {
-    const int32_t F = Frequency(Random);
-    if (Seen.insert(F).second)
-      Frequencies.push_back(F);
-  }
-  return Frequencies;
-}
-
 // One line per frequency, all with the polarisation character "1".
 std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Frequencies) {
   std::vector<std::string> Lines;
@@ -388,10 +360,10 @@ std::vector<std::string> LinesWithFrequencies(const std::vector<int32_t>& Freque
 // The growth, not the speed: keys picked to crowd a few slots of a fixed hash may cost a few
 // times what random keys cost in the same run, never the factor of a quadratic parse.
 TEST_F(SatcoDXParserTest, KeysChosenToCollideParseAboutAsFastAsRandomKeys) {
-  const std::vector<int32_t> Colliding = CollidingFrequencies();
+  const std::vector<int32_t> Colliding = CollidingFrequencies(DistinctKeys);
   ASSERT_EQ(Colliding.size(), DistinctKeys);
   const std::vector<std::string> Sets[] = {LinesWithFrequencies(Colliding),
-                                           LinesWithFrequencies(RandomFrequencies())};
+                                           LinesWithFrequencies(RandomFrequencies(DistinctKeys))};
   double Best[] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   for (int Round = 0; Round < 3; ++Round) {
     for (int Set = 0; Set < 2; ++Set) {

@@ -100,3 +100,13 @@ inline std::string Shown(std::string_view Text) {
   }
   return Out + "\"";
 }
+
+// Adds "Field got, reference want; " to Out where the fast parse and the reference differ.
+inline void Note(std::string& Out, const char* Field, std::string_view Got, std::string_view Want) {
+  if (Got != Want)
+    Out += std::string(Field) + " " + Shown(Got) + ", reference " + Shown(Want) + "; ";
+}
+inline void Note(std::string& Out, const char* Field, int64_t Got, int64_t Want) {
+  if (Got != Want)
+    Out += std::string(Field) + " " + std::to_string(Got) + ", reference " + std::to_string(Want) + "; ";
+}
