@@ -1,10 +1,12 @@
 #include "platform/Thread.h"
 
 #include <exception>
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -38,7 +40,7 @@ private:
   TThread* FOwner;
 };
 
-TThread::TThread(bool CreateSuspended) : FWorker(new TWorker(this)) {
+TThread::TThread(bool CreateSuspended) : FWorker(new TWorker(this)), FStartQueued(!CreateSuspended) {
   // Connected before any start, so the completion event can never be missed.
   connect(FWorker, &QThread::finished, this, [this] { Finish(); }, Qt::QueuedConnection);
   if (!CreateSuspended) {
@@ -58,18 +60,29 @@ void TThread::Resume() {
 }
 
 void TThread::WaitFor() {
+  if (FStartQueued)
+    Resume(); // the queued start finds it started
   if (!FStarted || FDone)
     return;
-  if (!OnWindowThread()) {
+  if (WindowThread() != QThread::currentThread()) {
     FWorker->wait();
     return;
   }
-  // A local loop keeps serving synchronised calls and queued completions of every worker,
-  // while user input waits until the thread has ended.
-  QEventLoop Loop;
-  FWaitLoop = &Loop;
-  Loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // A self-freeing thread may be gone now: touch no member after the loop.
+  ServeUntilDone();
+  // A self-freeing thread may be gone now: touch no member after the wait.
+  // A quit asked meanwhile reached the dispatcher inside the wait; woken, the loops below
+  // see their exit flags.
+  WakeWindowThread();
+}
+
+void TThread::ServeUntilDone() {
+  // Blocking in the dispatcher serves synchronised calls, queued completions of every worker
+  // and sockets of the window thread, but no user input. No local event loop: once a quit was
+  // asked, each new one would return at once. Inside its own completion event the body has
+  // ended already and the rest of that event can only run after this returns.
+  const QPointer<TThread> Self(this);
+  while (Self && !FDone && !FTerminating)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool TThread::Finished() const { return FDone; }
@@ -98,6 +111,7 @@ void TThread::Synchronize(const std::function<void()>& Method) {
 void TThread::Finish() {
   // The thread's end runs whatever the completion event does: a waiting WaitFor returns and a
   // self-freeing thread goes. Its error is reported only after that.
+  FTerminating = true;
   std::exception_ptr Failure;
   if (OnTerminate) {
     try {
@@ -107,14 +121,18 @@ void TThread::Finish() {
     }
   }
   FDone = true;
-  if (FWaitLoop) {
-    FWaitLoop->quit();
-    FWaitLoop = nullptr;
-  }
+  // A dispatcher that delivered this event may block again before a waiting WaitFor looks.
+  WakeWindowThread();
   if (FreeOnTerminate)
     deleteLater();
   if (Failure)
     ReportHandlerError(Failure); // touches no member: a self-freeing thread may be gone after it
+}
+
+void TThread::WakeWindowThread() {
+  QThread* Window = WindowThread();
+  if (QAbstractEventDispatcher* Dispatcher = Window ? Window->eventDispatcher() : nullptr)
+    Dispatcher->wakeUp();
 }
 
 void TThread::ReportHandlerError(const std::exception_ptr& Error) {

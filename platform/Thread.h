@@ -8,7 +8,6 @@
 #include <functional>
 #include <QObject>
 
-class QEventLoop;
 class QThread;
 
 class TThread : public QObject {
@@ -18,7 +17,11 @@ public:
   ~TThread() override; // only after the body has ended
 
   void Resume();   // starts the body (once)
-  void WaitFor();  // returns once the body and the completion event have run
+  // On the window thread: returns once the body and the completion event have run, also when
+  // the application is asked to quit meanwhile (inside that completion event: at once);
+  // elsewhere it joins the body. A thread created running whose start is still queued is
+  // started first.
+  void WaitFor();
   bool Finished() const;
 
   bool FreeOnTerminate = false;                  // deleteLater after OnTerminate has returned
@@ -40,8 +43,11 @@ private:
   class TWorker;
   TWorker* FWorker = nullptr;
   std::atomic<bool> FStarted{false};
+  const bool FStartQueued;        // created running: Resume is queued until construction ends
+  bool FTerminating = false;      // the completion event has begun (window thread)
   std::atomic<bool> FDone{false}; // body and completion event have run (set on the window thread)
-  QEventLoop* FWaitLoop = nullptr; // the WaitFor under way on the window thread, if any
+  void ServeUntilDone(); // window thread: the wait of WaitFor
   void Finish();       // window thread: after the body ended
+  static void WakeWindowThread();
   static void ReportHandlerError(const std::exception_ptr& Error);
 };

@@ -2,10 +2,13 @@
 // the completion event on the window thread, and self-freeing after it.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -140,6 +143,49 @@ TEST(Thread, ThreadCreatedRunningStartsOnceConstructed) {
   EXPECT_TRUE(Ran);
 }
 
+TEST(Thread, WaitForRightAfterCreatingRunningStartsAndWaits) {
+  std::atomic<bool> Ended = false;
+  struct TRunning : TThread {
+    std::atomic<bool>& Flag;
+    explicit TRunning(std::atomic<bool>& F) : TThread(false), Flag(F) {}
+    void Execute() override {
+      QThread::msleep(50);
+      Flag = true;
+    }
+  } Worker(Ended);
+  Worker.WaitFor(); // before the queued start has run
+  EXPECT_TRUE(Ended);
+  EXPECT_TRUE(Worker.Finished());
+}
+
+TEST(Thread, WaitForInsideAnotherCompletionEventWaitsForItsThread) {
+  TBodyThread Slow([](TBodyThread&) { QThread::msleep(100); });
+  TBodyThread Quick([](TBodyThread&) {});
+  bool SlowDoneInside = false;
+  Quick.OnTerminate = [&](TThread*) {
+    Slow.WaitFor();
+    SlowDoneInside = Slow.Finished();
+  };
+  Slow.Resume();
+  Quick.Resume();
+  Quick.WaitFor();
+  EXPECT_TRUE(SlowDoneInside);
+  EXPECT_TRUE(Quick.Finished());
+}
+
+TEST(Thread, WaitForInsideItsOwnCompletionEventReturns) {
+  TBodyThread Worker([](TBodyThread&) {});
+  bool Returned = false;
+  Worker.OnTerminate = [&](TThread* Sender) {
+    Sender->WaitFor(); // the body has ended; the rest of this event cannot run before it returns
+    Returned = true;
+  };
+  Worker.Resume();
+  Worker.WaitFor();
+  EXPECT_TRUE(Returned);
+  EXPECT_TRUE(Worker.Finished());
+}
+
 TEST(Thread, WaitForOffTheWindowThreadJoins) {
   std::atomic<bool> InnerDone = false;
   TBodyThread Inner([](TBodyThread&) { QThread::msleep(50); });
@@ -243,5 +289,70 @@ TEST(Thread, DestroyingWaitsForTheBodyBeforeTheMembersGo) {
   Worker.reset();
   EXPECT_TRUE(BodySawMember);
 }
+
+// A quit reaches loops only while QCoreApplication::exec runs, so these waits run in a child
+// process that runs it (ThreadWaitChild.cpp): two waits, the first with a quit armed 50 ms in.
+struct TMainLoopCase {
+  const char* Name;
+  const char* Mode;    // argument of the child
+  bool UnixDispatcher; // the dispatcher without glib, which may block again after an event
+};
+
+void PrintTo(const TMainLoopCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ThreadUnderMainLoop : public ::testing::TestWithParam<TMainLoopCase> {};
+
+std::map<std::string, std::string> KeyValues(const QByteArray& Output) {
+  std::map<std::string, std::string> Values;
+  for (const QByteArray& Line : Output.split('\n')) {
+    const qsizetype Equals = Line.indexOf('=');
+    if (Equals > 0)
+      Values[Line.left(Equals).toStdString()] = Line.mid(Equals + 1).trimmed().toStdString();
+  }
+  return Values;
+}
+
+TEST_P(ThreadUnderMainLoop, WaitForOutlastsAQuitThatStillEndsTheLoop) {
+  QProcess Child;
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  if (GetParam().UnixDispatcher)
+    Environment.insert("QT_NO_GLIB", "1");
+  Child.setProcessEnvironment(Environment);
+  Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  Child.start(QUILLORN_THREAD_WAIT_CHILD, {GetParam().Mode});
+  ASSERT_TRUE(Child.waitForStarted(5000));
+  const bool Exited = Child.waitForFinished(10000);
+  if (!Exited) {
+    Child.kill();
+    Child.waitForFinished(5000);
+  }
+  const QByteArray Output = Child.readAllStandardOutput();
+  const std::map<std::string, std::string> Values = KeyValues(Output);
+  auto Value = [&Values](const std::string& Key) {
+    const auto It = Values.find(Key);
+    return It == Values.end() ? std::string("missing") : It->second;
+  };
+  for (const std::string Wait : {"wait1.", "wait2."}) {
+    SCOPED_TRACE(Wait);
+    EXPECT_EQ(Value(Wait + "ended"), "1");
+    EXPECT_EQ(Value(Wait + "synchronized"), "1");
+    EXPECT_EQ(Value(Wait + "terminated"), "1");
+    ASSERT_NE(Value(Wait + "cpu-ms"), "missing") << Output.toStdString();
+    const double CpuMs = std::stod(Value(Wait + "cpu-ms"));
+    const double WallMs = std::stod(Value(Wait + "wall-ms"));
+    EXPECT_LT(CpuMs, 0.4 * WallMs) << "the wait spent its time on the processor";
+  }
+  EXPECT_TRUE(Exited) << "the child hung: " << Output.toStdString();
+  EXPECT_EQ(Value("exec"), "0") << "exec did not return after the quit";
+  EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Child.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thread, ThreadUnderMainLoop,
+                         ::testing::Values(TMainLoopCase{"Plain", "plain", false},
+                                           TMainLoopCase{"SelfFreeing", "self-freeing", false},
+                                           TMainLoopCase{"PlainUnixDispatcher", "plain", true},
+                                           TMainLoopCase{"SelfFreeingUnixDispatcher", "self-freeing", true}),
+                         [](const ::testing::TestParamInfo<TMainLoopCase>& Info) { return Info.param.Name; });
 
 } // namespace
