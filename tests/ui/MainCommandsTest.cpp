@@ -494,6 +494,34 @@ TEST_F(UploadTest, ConfirmationOfAnEditedTextCountsTheFailedLoadsBehindIt) {
   }
 }
 
+// A generation cut short by an unreadable cache file leaves the text "Generating ...", which no
+// generation with failed loads left: its confirmation names no count of an earlier one.
+TEST_F(UploadTest, AGenerationCutShortLeavesNoEarlierCountBehind) {
+  MakeUploadForm(ThreeTicked);
+  WriteCacheFile(130, {TSdxChannel{}});
+  WriteCacheFile(192, {TSdxChannel{}}); // 235 answers 404
+  Form->SetActivePage(0);
+  Form->PageControl1->setCurrentIndex(1);
+  ASSERT_TRUE(Form->Caption().ends_with("; 1 Satellites could not be loaded")) << Form->Caption();
+
+  Form->PageControl1->setCurrentIndex(0);
+  QFile::remove(Dir.filePath(QStringLiteral("SatcoDX/0130.sdx")));
+  QFile::remove(Dir.filePath(QStringLiteral("SatcoDX/0192.sdx")));
+  MakeUnreadableCacheFile("0130.sdx");
+  MakeUnreadableCacheFile("0192.sdx");
+  Messages.clear();
+  Form->PageControl1->setCurrentIndex(1);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].DlgType, TMsgDlgType::mtError);
+  ASSERT_EQ(Form->XmlText(), "Generating satellites.xml. This can take ages.");
+
+  Messages.clear();
+  ConfirmAnswer = mrCancel;
+  Form->FTPButton->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Msg, Confirmation);
+}
+
 TEST_F(UploadTest, FailureShowsTheBoxAndThenTheCaption) {
   struct TCase { const char* Label; std::map<std::string, std::string> Settings; std::string Error; };
   const TCase Cases[] = {
