@@ -1,7 +1,6 @@
 // File writes on real files in a temporary folder: raw path bytes, and what a replace keeps.
 #include <QTemporaryDir>
 #include <algorithm>
-#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -10,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/FileUtils.h"
-#include "tests/support/FileAge.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -25,18 +24,6 @@ protected:
   }
   // QTemporaryDir cannot name a folder that is not UTF-8, so such a folder goes here.
   void TearDown() override { std::filesystem::remove_all(Root + "caf\xE9"); }
-  // Names in the folder as the system holds them, byte for byte, sorted.
-  static std::vector<std::string> Entries(const std::string& Folder) {
-    std::vector<std::string> Names;
-    DIR* D = opendir(Folder.c_str());
-    EXPECT_NE(D, nullptr) << Folder;
-    if (!D) return Names;
-    while (const dirent* E = readdir(D))
-      if (std::string_view(E->d_name) != "." && std::string_view(E->d_name) != "..") Names.emplace_back(E->d_name);
-    closedir(D);
-    std::sort(Names.begin(), Names.end());
-    return Names;
-  }
   static mode_t Mode(const std::string& Path) {
     struct stat St{};
     EXPECT_EQ(stat(Path.c_str(), &St), 0) << Path;
@@ -53,7 +40,7 @@ TEST_F(FileUtilsTest, AFolderNamedInLatin1TakesFoldersAndWrites) {
   EXPECT_EQ(ReadFileBytes(Cafe + "quillorn.ini"), "[S]\r\n");
   EXPECT_EQ(ReadFileBytes(Cafe + "SatcoDX/0192.sdx"), "line\r\n");
   // The very bytes of the name, not a replacement character in their place.
-  EXPECT_EQ(Entries(Root), std::vector<std::string>{"caf\xE9"});
+  EXPECT_EQ(SortedEntries(Root), std::vector<std::string>{"caf\xE9"});
 }
 
 TEST_F(FileUtilsTest, ForceDirectoriesMakesEveryLevelAndFailsOnAFile) {
@@ -86,7 +73,7 @@ TEST_F(FileUtilsTest, AReplaceKeepsPermissionsAndLinksAndLeavesNoTemporaryFile) 
   WriteFileAtomic(Root + "fresh.ini", "");
   umask(Mask);
   EXPECT_EQ(Mode(Root + "fresh.ini"), 0644u);
-  EXPECT_EQ(Entries(Root), (std::vector<std::string>{"fresh.ini", "link.ini", "plain.ini"}));
+  EXPECT_EQ(SortedEntries(Root), (std::vector<std::string>{"fresh.ini", "link.ini", "plain.ini"}));
 }
 
 TEST_F(FileUtilsTest, ATemporaryIsNamedAfterTheFileWithSixLettersOrDigits) {
@@ -159,7 +146,7 @@ TEST_F(FileUtilsTest, AWriteRemovesOnlyOldTemporariesOfItsOwnFile) {
   }
   std::sort(Expected.begin(), Expected.end());
   WriteFileAtomic(Root + "quillorn.ini", "[S]\r\n");
-  EXPECT_EQ(Entries(Root), Expected);
+  EXPECT_EQ(SortedEntries(Root), Expected);
   EXPECT_EQ(ReadFileBytes(Root + "linked"), "kept");
   EXPECT_EQ(ReadFileBytes(Root + "quillorn.ini"), "[S]\r\n");
 }
@@ -177,8 +164,8 @@ TEST_F(FileUtilsTest, AFailedReplaceNamesTheFileAndKeepsTheOldOne) {
     }
   }
   EXPECT_TRUE(DirectoryExists(Root + "folder"));
-  EXPECT_EQ(Entries(Root), std::vector<std::string>{"folder"});
-  EXPECT_TRUE(Entries(Root + "folder").empty());
+  EXPECT_EQ(SortedEntries(Root), std::vector<std::string>{"folder"});
+  EXPECT_TRUE(SortedEntries(Root + "folder").empty());
 }
 
 } // namespace

@@ -1,28 +1,14 @@
 // A settings save clears what interrupted saves left beside the settings file, and nothing else.
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "SettingsFixture.h"
 #include "settings/Options.h"
-#include "tests/support/FileAge.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-// Names in Folder that begin with Prefix, sorted.
-std::vector<std::string> EntriesStartingWith(const std::string& Folder, const std::string& Prefix) {
-  std::vector<std::string> Names;
-  DIR* D = opendir(Folder.c_str());
-  EXPECT_NE(D, nullptr) << Folder;
-  if (!D) return Names;
-  while (const dirent* E = readdir(D))
-    if (std::string_view(E->d_name).substr(0, Prefix.size()) == Prefix) Names.emplace_back(E->d_name);
-  closedir(D);
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
 
 class SettingsTempFilesTest : public SettingsFixture {
 protected:
@@ -43,7 +29,7 @@ TEST_F(SettingsTempFilesTest, ASaveRemovesOnlyStaleTemporariesOfTheSettingsFile)
   WriteIni("[SatcoDX]\r\n192=19.2E;Ku;Astra\r\n");
   PlantLeftovers(IniPath);
   TOption(ProgramFile).SaveSettings();
-  EXPECT_EQ(EntriesStartingWith(Folder(), "quillorn.ini"),
+  EXPECT_EQ(SortedEntries(Folder(), "quillorn.ini"),
             (std::vector<std::string>{"quillorn.ini", "quillorn.ini.backup", "quillorn.ini.k3J9xZ",
                                       "quillorn.ini.tmp-R4t5Y6"}));
   EXPECT_NE(IniText().find("[Settings]"), std::string::npos);
@@ -61,7 +47,7 @@ TEST_F(SettingsTempFilesTest, ThroughALinkTheTemporariesBesideItsTargetAreRemove
   ASSERT_EQ(lstat(IniPath.c_str(), &Link), 0);
   EXPECT_TRUE(S_ISLNK(Link.st_mode));
   EXPECT_NE(ReadFileBytes(Target).find("[Settings]"), std::string::npos);
-  EXPECT_EQ(EntriesStartingWith(Folder() + "elsewhere/", "settings.ini"),
+  EXPECT_EQ(SortedEntries(Folder() + "elsewhere/", "settings.ini"),
             (std::vector<std::string>{"settings.ini", "settings.ini.backup", "settings.ini.k3J9xZ",
                                       "settings.ini.tmp-R4t5Y6"}));
 }

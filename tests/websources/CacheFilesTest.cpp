@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "settings/Options.h"
 #include "tests/support/HttpFixture.h"
+#include "tests/support/TestFiles.h"
 #include "websources/CacheDownload.h"
 
 using CacheFilesTest = FetcherEnv;
@@ -34,18 +34,6 @@ TFileState StateOf(const std::string& Path) {
   return State;
 }
 
-std::vector<std::string> SortedEntries(const std::string& Folder) {
-  std::vector<std::string> Names;
-  DIR* D = opendir(Folder.c_str());
-  EXPECT_NE(D, nullptr) << Folder;
-  if (!D) return Names;
-  while (const dirent* E = readdir(D))
-    if (std::string_view(E->d_name) != "." && std::string_view(E->d_name) != "..")
-      Names.emplace_back(E->d_name);
-  closedir(D);
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
 
 // Sets the umask for the life of the object.
 class TScopedUmask {
