@@ -18,16 +18,6 @@ std::string Column(const std::string& Line, std::size_t First, std::size_t Width
   return First > Line.size() ? std::string() : Line.substr(First - 1, Width);
 }
 
-std::string Trimmed(const std::string& S) {
-  std::size_t First = 0;
-  std::size_t End = S.size();
-  while (First < End && static_cast<unsigned char>(S[First]) <= 32)
-    ++First;
-  while (End > First && static_cast<unsigned char>(S[End - 1]) <= 32)
-    --End;
-  return S.substr(First, End - First);
-}
-
 std::string Cleaned(std::string S) {
   for (char& C : S)
     if (C == '_')

@@ -31,16 +31,6 @@ std::string Copy(const std::string& S, std::ptrdiff_t Index, std::ptrdiff_t Coun
   return S.substr(static_cast<std::size_t>(Index - 1), static_cast<std::size_t>(Count));
 }
 
-std::string Trimmed(const std::string& S) {
-  std::size_t First = 0;
-  std::size_t End = S.size();
-  while (First < End && static_cast<unsigned char>(S[First]) <= 32)
-    ++First;
-  while (End > First && static_cast<unsigned char>(S[End - 1]) <= 32)
-    --End;
-  return S.substr(First, End - First);
-}
-
 std::string WithoutDegrees(const std::string& S) {
   const std::string Entity = "&deg;";
   std::string Out;

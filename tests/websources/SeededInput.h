@@ -1,6 +1,7 @@
 #pragma once
 // Seeded inputs for comparing the parsers with plain readings of their formats: random choices,
-// byte-level mutations of a line, and a printable form of a failing input.
+// byte-level mutations of a line, the plain trim, and the printable form of a failing input
+// with the fields that differ.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -109,4 +110,15 @@ inline void Note(std::string& Out, const char* Field, std::string_view Got, std:
 inline void Note(std::string& Out, const char* Field, int64_t Got, int64_t Want) {
   if (Got != Want)
     Out += std::string(Field) + " " + std::to_string(Got) + ", reference " + std::to_string(Want) + "; ";
+}
+
+// The plain trim of the format: every character with a code from 0 to 32 off both ends.
+inline std::string Trimmed(const std::string& S) {
+  std::size_t First = 0;
+  std::size_t End = S.size();
+  while (First < End && static_cast<unsigned char>(S[First]) <= 32)
+    ++First;
+  while (End > First && static_cast<unsigned char>(S[End - 1]) <= 32)
+    --End;
+  return S.substr(First, End - First);
 }
